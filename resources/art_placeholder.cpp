@@ -1,0 +1,1 @@
+void kv_art_placeholder() {}

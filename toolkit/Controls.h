@@ -1,0 +1,232 @@
+#pragma once
+// The element classes of the layouts. Graphic elements (pictures, labels, speed buttons) and
+// windowed controls (edit lines, group boxes, push buttons, browsers) keep the names the
+// program's design gives them, each over the Qt widget that does the same job.
+#include <QAction>
+#include <QColor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+
+class TPopupMenu;
+
+// A picture: JPEG, bitmap or icon from the resources, at its own size or stretched. With no
+// picture it paints nothing but still takes mouse events over its rectangle (a hover zone).
+class TImage : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString Picture READ Picture WRITE setPicture)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
+    Q_PROPERTY(int IconSize READ IconSize WRITE setIconSize)
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    QString Picture() const { return m_picture; }
+    void setPicture(const QString& resource);
+    bool Stretch() const { return hasScaledContents(); }
+    void setStretch(bool on);
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+    bool Transparent() const { return m_transparent; }
+    void setTransparent(bool on) { m_transparent = on; }
+    // The image of an icon file that is shown (icons hold several sizes).
+    int IconSize() const { return m_iconSize; }
+    void setIconSize(int px);
+
+    // The loaded picture at its stored size (empty for a hover zone).
+    const QImage& Image() const { return m_image; }
+
+signals:
+    void Click();
+    void MouseDown();
+    void MouseUp();
+    void MouseMove();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void Reload();
+
+    QString m_picture;
+    QImage m_image;
+    bool m_autoSize = false;
+    bool m_transparent = false;
+    bool m_leftDown = false;
+    int m_iconSize = 32;
+};
+
+// A text label; transparent by default, or painting its own Color behind the text.
+class TLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(QColor FontColor READ FontColor WRITE setFontColor)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void setCaption(const QString& caption);
+    bool Transparent() const { return !autoFillBackground(); }
+    void setTransparent(bool on) { setAutoFillBackground(!on); }
+    QColor Color() const { return palette().color(QPalette::Window); }
+    void setColor(const QColor& c);
+    QColor FontColor() const { return palette().color(QPalette::WindowText); }
+    void setFontColor(const QColor& c);
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+
+    void SetPopupMenu(TPopupMenu* menu) { m_popup = menu; }
+
+signals:
+    void Click();
+    void MouseDown();
+    void MouseUp();
+    void MouseMove();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    bool m_autoSize = false;
+    bool m_leftDown = false;
+    TPopupMenu* m_popup = nullptr;
+};
+
+// A speed button: no keyboard focus; its mouse-up handler runs first, then the group rule
+// among the buttons of the same parent with the same GroupIndex, then the click.
+class TSpeedButton : public QToolButton {
+    Q_OBJECT
+    Q_PROPERTY(int GroupIndex READ GroupIndex WRITE setGroupIndex)
+    Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE setAllowAllUp)
+    Q_PROPERTY(bool Flat READ Flat WRITE setFlat)
+    Q_PROPERTY(QColor FontColor READ FontColor WRITE setFontColor)
+    Q_PROPERTY(QString Picture READ Picture WRITE setPicture)
+public:
+    explicit TSpeedButton(QWidget* parent = nullptr);
+
+    int GroupIndex() const { return m_groupIndex; }
+    void setGroupIndex(int index);
+    bool AllowAllUp() const { return m_allowAllUp; }
+    void setAllowAllUp(bool on) { m_allowAllUp = on; }
+    bool Flat() const { return autoRaise(); }
+    void setFlat(bool on) { setAutoRaise(on); }
+    QColor FontColor() const { return palette().color(QPalette::ButtonText); }
+    void setFontColor(const QColor& c);
+    QString Picture() const { return m_picture; }
+    void setPicture(const QString& resource);
+
+    bool Down() const { return isChecked(); }
+    void SetDown(bool down);
+
+signals:
+    void Click();
+    void MouseDown();
+    void MouseUp();
+    void MouseMove();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void ApplyGroupRule();
+
+    int m_groupIndex = 0;
+    bool m_allowAllUp = false;
+    bool m_leftDown = false;
+    QString m_picture;
+};
+
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TGroupBox(QWidget* parent = nullptr);
+
+signals:
+    void Click();
+    void MouseMove();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    bool m_leftDown = false;
+};
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+
+signals:
+    void Click();
+    void MouseMove();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    bool m_leftDown = false;
+};
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr);
+
+signals:
+    void Click();
+};
+
+// A browser control that loads nothing by itself: no network, no scripts.
+class TWebBrowser : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit TWebBrowser(QWidget* parent = nullptr);
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+class TPopupMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit TPopupMenu(QWidget* parent = nullptr);
+    void Popup(const QPoint& globalPos) { popup(globalPos); }
+};
+
+using TMenuItem = QAction;
+
+class TTimer : public QTimer {
+    Q_OBJECT
+public:
+    explicit TTimer(QObject* parent = nullptr, int interval = 1000, bool enabled = true);
+    bool Enabled() const { return isActive(); }
+    void SetEnabled(bool on);
+    int Interval() const { return interval(); }
+
+signals:
+    void OnTimer();
+};

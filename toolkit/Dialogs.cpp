@@ -1,0 +1,51 @@
+#include "Dialogs.h"
+
+#include "TApplication.h"
+
+#include <QMessageBox>
+
+namespace {
+
+TMsgHook& Hook()
+{
+    static TMsgHook hook;
+    return hook;
+}
+
+void Show(TMsgKind kind, const QString& caption, const QString& text)
+{
+    if (Hook()) {
+        Hook()({kind, caption, text});
+        return;
+    }
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    // A bare carriage return does not break a line on this platform.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(kind == TMsgKind::Information ? QMessageBox::Information
+                : kind == TMsgKind::Error     ? QMessageBox::Critical
+                                              : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString AppTitle() { return Application ? Application->Title() : QString(); }
+
+} // namespace
+
+void SetMessageHook(TMsgHook hook) { Hook() = std::move(hook); }
+
+void ShowInformation(const QString& text) { Show(TMsgKind::Information, QStringLiteral("Information"), text); }
+void ShowPlainMessage(const QString& text) { Show(TMsgKind::Plain, AppTitle(), text); }
+void ShowErrorBox(const QString& text) { Show(TMsgKind::Error, AppTitle(), text); }
+
+QString ExceptionBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}

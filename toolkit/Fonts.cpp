@@ -1,0 +1,27 @@
+#include "Fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+void InstallFontSubstitutions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               QStringList() << QStringLiteral("Liberation Sans") << QStringLiteral("Arimo") << QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitutions(QStringLiteral("Monotype Corsiva"),
+                               QStringList() << QStringLiteral("Z003") << QStringLiteral("URW Chancery L") << QStringLiteral("DejaVu Serif"));
+    QFont::insertSubstitutions(QStringLiteral("Small Fonts"),
+                               QStringList() << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Sans"));
+}
+
+QFont LayoutFont(const QString& family, int height, bool bold, bool italic)
+{
+    QFont f(family);
+    f.setPixelSize(height < 0 ? -height : height);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QFont>
+#include <QString>
+
+// Maps the font names the layouts use to installed faces with Cyrillic glyphs, once.
+void InstallFontSubstitutions();
+
+// A font of the layouts' kind: a face name and a character height in pixels
+// (negative, as the layouts give it).
+QFont LayoutFont(const QString& family, int height, bool bold = false, bool italic = false);

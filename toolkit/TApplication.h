@@ -1,0 +1,75 @@
+#pragma once
+// The application object: owns every window, knows the main one, holds the title and shows
+// errors that handlers raise.
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <vector>
+
+class TForm;
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    TApplication();
+    ~TApplication() override; // destroys every owned window, newest first
+
+    void Initialize();
+
+    // Builds a window owned by the application. The first one built while there is no main
+    // window becomes the main window, and its native window is created at once.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        T* form = new T();
+        Adopt(form);
+        if (!m_mainForm) {
+            m_mainForm = form;
+            MainFormCreated();
+        }
+        reference = form;
+    }
+
+    // Takes ownership of a window built directly (it does not become the main window).
+    void Adopt(TForm* form);
+    // Destroys an owned window at once.
+    void Free(TForm* form);
+
+    int Run();
+    void Terminate();
+    void Minimize();
+
+    QString Title() const { return m_title; }
+    void SetTitle(const QString& title);
+
+    TForm* MainForm() const { return m_mainForm; }
+    const std::vector<TForm*>& Forms() const { return m_forms; }
+
+    // The default exception box.
+    void ShowException(const std::exception& e);
+
+signals:
+    void TitleChanged(const QString& title);
+
+private:
+    void MainFormCreated();
+
+    std::vector<TForm*> m_forms;
+    TForm* m_mainForm = nullptr;
+    QString m_title;
+};
+
+extern TApplication* Application;
+
+// Runs a handler body; an exception it raises goes to the exception box and the loop goes on.
+template <class F>
+void Guarded(F&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        if (Application)
+            Application->ShowException(e);
+    }
+}

@@ -1,0 +1,281 @@
+#include "TForm.h"
+
+#include "TApplication.h"
+
+#include <QAbstractScrollArea>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVariant>
+
+namespace {
+
+// Frame and caption of a tool window where the window system does not tell us: a 22-pixel
+// caption bar and 3-pixel borders.
+constexpr int kToolDecorationHeight = 28;
+constexpr int kToolDecorationWidth = 6;
+constexpr int kSizeableDecorationHeight = 34;
+constexpr int kSizeableDecorationWidth = 8;
+
+bool IsWindowedControl(const QWidget* w)
+{
+    return w->inherits("QLineEdit") || w->inherits("QAbstractScrollArea") || w->inherits("QGroupBox")
+           || w->inherits("QPushButton") || w->inherits("TShellListView") || w->inherits("TWebBrowser");
+}
+
+bool IsContainer(const QWidget* w) { return w->inherits("TForm") || w->inherits("QGroupBox"); }
+
+void FinishChildren(QWidget* parent)
+{
+    std::vector<QWidget*> windowed;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow())
+            continue;
+        w->setMouseTracking(true);
+        const QVariant height = w->property("FontHeight");
+        if (height.isValid()) {
+            QFont f = w->font();
+            f.setPixelSize(qAbs(height.toInt()));
+            w->setFont(f);
+        }
+        const QVariant colour = w->property("FontColor");
+        if (colour.isValid() && colour.canConvert<QColor>()) {
+            QPalette p = w->palette();
+            const QColor c = colour.value<QColor>();
+            p.setColor(QPalette::WindowText, c);
+            p.setColor(QPalette::ButtonText, c);
+            p.setColor(QPalette::Text, c);
+            w->setPalette(p);
+        }
+        if (IsWindowedControl(w))
+            windowed.push_back(w);
+        if (IsContainer(w))
+            FinishChildren(w);
+    }
+    for (QWidget* w : windowed)
+        w->raise(); // creation order kept among them, all above the graphic elements
+}
+
+} // namespace
+
+void FinishLayoutOf(QWidget* root)
+{
+    root->setMouseTracking(true);
+    const QVariant height = root->property("FontHeight");
+    if (height.isValid()) {
+        QFont f = root->font();
+        f.setPixelSize(qAbs(height.toInt()));
+        root->setFont(f);
+    }
+    FinishChildren(root);
+}
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    ApplyFlags();
+}
+
+TForm::~TForm()
+{
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+void TForm::setBorderStyle(TBorderStyle style)
+{
+    m_border = style;
+    ApplyFlags();
+}
+
+void TForm::setStayOnTop(bool on)
+{
+    m_stayOnTop = on;
+    ApplyFlags();
+}
+
+void TForm::ApplyFlags()
+{
+    Qt::WindowFlags f = Qt::Window;
+    switch (m_border) {
+    case bsNone: f |= Qt::FramelessWindowHint; break;
+    case bsToolWindow: f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case bsSizeable: break;
+    }
+    if (m_stayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    const bool wasVisible = isVisible();
+    setWindowFlags(f);
+    if (m_border != bsSizeable && !size().isEmpty())
+        setFixedSize(size());
+    if (wasVisible)
+        show();
+}
+
+void TForm::setClientSize(const QSize& s)
+{
+    if (m_border == bsSizeable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(s);
+    } else {
+        setFixedSize(s);
+    }
+}
+
+void TForm::setWindowState(TWindowState state) { m_state = state; }
+
+void TForm::setColor(const QColor& color)
+{
+    m_color = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TForm::setPosition(TPosition position)
+{
+    const bool change = position != m_position;
+    m_position = position;
+    if (change && m_shownBefore && position != poDesigned) {
+        ApplyPositionRule(position);
+        m_position = poDesigned;
+    }
+}
+
+int TForm::DecorationHeight() const
+{
+    const int measured = frameGeometry().height() - height();
+    if (measured > 0)
+        return measured;
+    switch (m_border) {
+    case bsNone: return 0;
+    case bsToolWindow: return kToolDecorationHeight;
+    case bsSizeable: return kSizeableDecorationHeight;
+    }
+    return 0;
+}
+
+int TForm::DecorationWidth() const
+{
+    const int measured = frameGeometry().width() - width();
+    if (measured > 0)
+        return measured;
+    switch (m_border) {
+    case bsNone: return 0;
+    case bsToolWindow: return kToolDecorationWidth;
+    case bsSizeable: return kSizeableDecorationWidth;
+    }
+    return 0;
+}
+
+int TForm::OuterHeight() const { return height() + DecorationHeight(); }
+QSize TForm::OuterSize() const { return {width() + DecorationWidth(), OuterHeight()}; }
+
+void TForm::SetOuterHeight(int outer)
+{
+    setClientSize(QSize(width(), qMax(0, outer - DecorationHeight())));
+}
+
+void TForm::CentreOnDesktop()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desk = screen->virtualGeometry();
+    const QSize outer = OuterSize();
+    move(qMax(0, (desk.width() - outer.width()) / 2), qMax(0, (desk.height() - outer.height()) / 2));
+}
+
+void TForm::ApplyPositionRule(TPosition rule)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize outer = OuterSize();
+    switch (rule) {
+    case poDesigned: break;
+    case poDesktopCenter: CentreOnDesktop(); break;
+    case poScreenCenter: {
+        const QRect g = screen->geometry();
+        move(qMax(0, g.x() + (g.width() - outer.width()) / 2), qMax(0, g.y() + (g.height() - outer.height()) / 2));
+        break;
+    }
+    case poMainFormCenter: {
+        QWidget* main = Application ? Application->MainForm() : nullptr;
+        if (!main || main == this) {
+            CentreOnDesktop();
+            break;
+        }
+        const QRect m = main->frameGeometry();
+        move(qMax(0, m.x() + (m.width() - outer.width()) / 2), qMax(0, m.y() + (m.height() - outer.height()) / 2));
+        break;
+    }
+    }
+}
+
+void TForm::Show()
+{
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        if (m_state == wsNormal)
+            ApplyPositionRule(m_position);
+        else if (m_restored.isValid())
+            setGeometry(m_restored);
+    }
+    if (m_state == wsMaximized && !isVisible())
+        showMaximized();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+int TForm::ShowModal()
+{
+    m_modalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    m_modalLoop = nullptr;
+    setWindowModality(Qt::NonModal);
+    return m_modalResult;
+}
+
+void TForm::Close() { close(); }
+
+void TForm::showEvent(QShowEvent* e)
+{
+    if (!m_shownBefore) { // shown by Qt directly rather than through Show()
+        m_shownBefore = true;
+        if (m_state == wsNormal)
+            ApplyPositionRule(m_position);
+    }
+    QWidget::showEvent(e);
+}
+
+void TForm::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (m_modalLoop && !e->spontaneous()) {
+        if (m_modalResult == mrNone)
+            m_modalResult = mrCancel;
+        m_modalLoop->quit();
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}

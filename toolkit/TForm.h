@@ -1,0 +1,90 @@
+#pragma once
+// A window of the program: border kind, position rule, colour, client size from its layout.
+#include <QColor>
+#include <QWidget>
+
+class QEventLoop;
+
+class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
+    Q_PROPERTY(TPosition Position READ Position WRITE setPosition)
+    Q_PROPERTY(TWindowState WindowState READ WindowState WRITE setWindowState)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(QSize ClientSize READ ClientSize WRITE setClientSize)
+    Q_PROPERTY(QRect RestoredBounds READ RestoredBounds WRITE setRestoredBounds)
+    Q_PROPERTY(bool StayOnTop READ StayOnTop WRITE setStayOnTop)
+public:
+    enum TBorderStyle { bsNone, bsSizeable, bsToolWindow };
+    Q_ENUM(TBorderStyle)
+    enum TPosition { poDesigned, poDesktopCenter, poScreenCenter, poMainFormCenter };
+    Q_ENUM(TPosition)
+    enum TWindowState { wsNormal, wsMaximized };
+    Q_ENUM(TWindowState)
+    enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    TBorderStyle BorderStyle() const { return m_border; }
+    void setBorderStyle(TBorderStyle style);
+    TPosition Position() const { return m_position; }
+    // Setting a centring position again centres a shown window at once and then reads
+    // poDesigned, so the next setting is again a change.
+    void setPosition(TPosition position);
+    TWindowState WindowState() const { return m_state; }
+    void setWindowState(TWindowState state);
+    QColor Color() const { return m_color; }
+    void setColor(const QColor& color);
+    QSize ClientSize() const { return size(); }
+    void setClientSize(const QSize& size);
+    QRect RestoredBounds() const { return m_restored; }
+    void setRestoredBounds(const QRect& r) { m_restored = r; }
+    bool StayOnTop() const { return m_stayOnTop; }
+    void setStayOnTop(bool on);
+
+    void Show();
+    int ShowModal();
+    void Close();
+    int ModalResult() const { return m_modalResult; }
+
+    // Outer height: frame and caption bar included.
+    int OuterHeight() const;
+    void SetOuterHeight(int height);
+    QSize OuterSize() const;
+
+    // Centres the window's outer frame on the virtual desktop (negative results become 0).
+    void CentreOnDesktop();
+
+    // Height of frame and caption bar that the window system adds, measured when known.
+    int DecorationHeight() const;
+    int DecorationWidth() const;
+
+    bool ShownBefore() const { return m_shownBefore; }
+
+protected:
+    // Call after the layout is built: mouse tracking everywhere, layout fonts and colours
+    // applied, windowed controls raised above pictures, labels and speed buttons.
+    void FinishLayout();
+
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void ApplyFlags();
+    void ApplyPositionRule(TPosition rule);
+
+    TBorderStyle m_border = bsSizeable;
+    TPosition m_position = poDesigned;
+    TWindowState m_state = wsNormal;
+    QColor m_color;
+    QRect m_restored;
+    bool m_stayOnTop = false;
+    bool m_shownBefore = false;
+    int m_modalResult = mrNone;
+    QEventLoop* m_modalLoop = nullptr;
+};
+
+// Applies the layouts' own properties to a built widget tree (used by FinishLayout).
+void FinishLayoutOf(QWidget* root);
