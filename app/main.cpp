@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "Project1.h"
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

@@ -1,9 +1,17 @@
 #pragma once
 // A list of the items of one shell folder: a special folder of the desktop or a file-system
 // folder. Setting the root resolves and fills it synchronously.
+#include "ShellNamespace.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class QAbstractItemView;
+class QListView;
+class QMenu;
+class QTreeView;
+class ShellModel;
 
 class TShellListView : public QWidget {
     Q_OBJECT
@@ -32,6 +40,47 @@ public:
     // How many times a folder has been read into the list (tests check nothing is read in vain).
     int FillCount() const;
 
+    // The shown folder (it differs from the root after browsing inside the list).
+    const Shell::Location& Folder() const;
+    QString FolderName() const; // a path, or the special folder's name
+    // Report columns of the shown folder, and the text of one cell.
+    QStringList ColumnTitles() const;
+    QString ItemText(int row, int column) const;
+    QByteArray ItemPath(int row) const; // bytes of the file an item stands for, if any
+    int RowOf(const QString& name) const; // -1 when absent
+    QAbstractItemView* View() const;       // the view of the current style
+
+    // The commands of the keyboard and the context menu. Failures go to the exception box.
+    void OpenItem(int row);   // Enter, double click
+    void GoUp();              // Backspace
+    void Refresh();           // F5
+    void ShowProperties(int row); // Alt+Enter
+    bool RenameItem(int row, const QString& name);
+    void TrashItem(int row);
+    void CopyLocation(int row);
+    // The context menu of a row, as the right click shows it (the caller owns it).
+    QMenu* CreateContextMenu(int row, QWidget* parent);
+
 signals:
     void MouseMove();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void Fill(const Shell::Location& loc);
+    void Navigate(const Shell::Location& loc);
+    void ApplyStyle();
+    void SetupView(QAbstractItemView* view);
+    void SizeColumns();
+    int CurrentRow() const;
+    void ShowMenu(const QPoint& pos);
+
+    QString m_root;
+    TViewStyle m_style = vsIcon;
+    int m_fillCount = 0;
+    ShellModel* m_model;
+    QListView* m_list;
+    QTreeView* m_tree = nullptr;
 };

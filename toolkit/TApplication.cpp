@@ -13,8 +13,10 @@ TApplication* Application = nullptr;
 TApplication::TApplication()
 {
     Application = this;
-    if (qApp)
+    if (qApp) {
         qApp->setQuitOnLastWindowClosed(false); // only the main window ends the program
+        QApplication::setStyle(QStringLiteral("Fusion")); // the same look on every desktop
+    }
     InstallFontSubstitutions();
 }
 
@@ -37,6 +39,7 @@ void TApplication::Initialize()
 void TApplication::Adopt(TForm* form)
 {
     m_forms.push_back(form);
+    m_log << QString::fromLatin1(form->metaObject()->className());
     QObject::connect(form, &QObject::destroyed, this, [this, form] {
         m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), form), m_forms.end());
         if (m_mainForm == form)
@@ -46,6 +49,7 @@ void TApplication::Adopt(TForm* form)
 
 void TApplication::Free(TForm* form)
 {
+    m_log << QLatin1Char('~') + QString::fromLatin1(form->metaObject()->className());
     delete form; // the destroyed() connection drops it from the list
 }
 
@@ -63,7 +67,11 @@ int TApplication::Run()
     return qApp->exec();
 }
 
-void TApplication::Terminate() { qApp->quit(); }
+void TApplication::Terminate()
+{
+    emit Terminated();
+    qApp->quit();
+}
 
 void TApplication::Minimize()
 {

@@ -3,6 +3,7 @@
 // errors that handlers raise.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <vector>
@@ -44,13 +45,17 @@ public:
     void SetTitle(const QString& title);
 
     TForm* MainForm() const { return m_mainForm; }
+    // Owned windows, oldest first.
     const std::vector<TForm*>& Forms() const { return m_forms; }
+    // Class names of the windows as they were built ("~" before a class destroyed by Free).
+    const QStringList& CreationLog() const { return m_log; }
 
     // The default exception box.
     void ShowException(const std::exception& e);
 
 signals:
     void TitleChanged(const QString& title);
+    void Terminated();
 
 private:
     void MainFormCreated();
@@ -58,6 +63,7 @@ private:
     std::vector<TForm*> m_forms;
     TForm* m_mainForm = nullptr;
     QString m_title;
+    QStringList m_log;
 };
 
 extern TApplication* Application;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVariant>
+#include <QStringList>
 
 namespace {
 
@@ -85,6 +86,48 @@ TForm::~TForm()
 {
     if (m_modalLoop)
         m_modalLoop->quit();
+}
+
+void TForm::FinishLayout()
+{
+    FinishLayoutOf(this);
+    // Elements keep their distance to the anchored edges when the client area changes size.
+    m_designSize = size();
+    m_anchored.clear();
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QVariant anchors = w->property("Anchors");
+        if (!anchors.isValid())
+            continue;
+        const QStringList edges = anchors.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        auto has = [&](const char* edge) { return edges.contains(QLatin1String(edge)); };
+        m_anchored.push_back({w, w->geometry(), has("left"), has("top"), has("right"), has("bottom")});
+    }
+}
+
+void TForm::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    ApplyAnchors();
+}
+
+void TForm::ApplyAnchors()
+{
+    if (!m_designSize.isValid())
+        return;
+    const int dx = width() - m_designSize.width();
+    const int dy = height() - m_designSize.height();
+    for (const Anchored& a : m_anchored) {
+        QRect r = a.design;
+        if (a.right && a.left)
+            r.setWidth(r.width() + dx);
+        else if (a.right)
+            r.translate(dx, 0);
+        if (a.bottom && a.top)
+            r.setHeight(r.height() + dy);
+        else if (a.bottom)
+            r.translate(0, dy);
+        a.widget->setGeometry(r);
+    }
 }
 
 void TForm::setBorderStyle(TBorderStyle style)
@@ -224,10 +267,12 @@ void TForm::Show()
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
-        if (m_state == wsNormal)
+        if (m_state == wsNormal) {
             ApplyPositionRule(m_position);
-        else if (m_restored.isValid())
+            m_position = poDesigned; // read back after centring, so setting it again centres again
+        } else if (m_restored.isValid()) {
             setGeometry(m_restored);
+        }
     }
     if (m_state == wsMaximized && !isVisible())
         showMaximized();
@@ -257,8 +302,10 @@ void TForm::showEvent(QShowEvent* e)
 {
     if (!m_shownBefore) { // shown by Qt directly rather than through Show()
         m_shownBefore = true;
-        if (m_state == wsNormal)
+        if (m_state == wsNormal) {
             ApplyPositionRule(m_position);
+            m_position = poDesigned;
+        }
     }
     QWidget::showEvent(e);
 }

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <vector>
+
 class QEventLoop;
 
 class TForm : public QWidget {
@@ -68,11 +70,18 @@ protected:
     void FinishLayout();
 
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    struct Anchored {
+        QWidget* widget;
+        QRect design;
+        bool left, top, right, bottom;
+    };
     void ApplyFlags();
+    void ApplyAnchors();
     void ApplyPositionRule(TPosition rule);
 
     TBorderStyle m_border = bsSizeable;
@@ -84,6 +93,8 @@ private:
     bool m_shownBefore = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;
+    QSize m_designSize;
+    std::vector<Anchored> m_anchored;
 };
 
 // Applies the layouts' own properties to a built widget tree (used by FinishLayout).

@@ -1,0 +1,64 @@
+#include "Project1.h"
+
+#include "LabR.h"
+#include "PrakR.h"
+#include "SoR.h"
+#include "TApplication.h"
+#include "UVuhid.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit7.h"
+#include "uBrouser.h"
+#include "uTitle.h"
+
+#include <QApplication>
+
+void StartUp()
+{
+    new TApplication;
+    Application->Initialize();
+
+    // The splash is owned by the application but built directly, so it does not become the
+    // main window. It must reach the screen now, before the loop runs: let the window system
+    // expose and paint it, taking no user input.
+    fmTitle = new TfmTitle();
+    Application->Adopt(fmTitle);
+    fmTitle->Show();
+    fmTitle->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    Application->SetTitle(QString());
+    Application->CreateForm(Form1);
+    Application->CreateForm(fmBrouser);
+    Application->CreateForm(AboutBox2);
+    Application->Free(fmTitle);
+    fmTitle = nullptr;
+    Application->CreateForm(AboutBox);
+    Application->CreateForm(AboutBox1);
+    Application->CreateForm(fmBrouser); // a second instance; the first stays, hidden
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form5);
+    Application->CreateForm(Form6);
+    Application->CreateForm(Form7);
+    Application->CreateForm(fmTitle); // a second splash, never shown
+}
+
+int RunProgram() { return Application->Run(); }
+
+void ShutDown()
+{
+    delete Application;
+}
+
+int ProgramMain(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kvarlet"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
+    QApplication::setDesktopFileName(QStringLiteral("kvarlet"));
+    StartUp();
+    const int code = RunProgram();
+    ShutDown();
+    return code;
+}

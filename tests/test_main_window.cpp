@@ -1,0 +1,227 @@
+// Start-up and the main window's own chrome: the registry, the layout, hover and clicks on the
+// title bar, expanding and collapsing.
+#include "Controls.h"
+#include "Program.h"
+#include "TApplication.h"
+#include "TShellListView.h"
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        program = std::make_unique<ProgramFixture>();
+        ShowAndExpose(Form1);
+    }
+    void cleanup() { program.reset(); }
+
+    void registryAndCreationOrder();
+    void startUpState();
+    void layoutPlacesEveryElement_data();
+    void layoutPlacesEveryElement();
+    void titleBarHover();
+    void minimiseAndClose();
+    void expandAndCollapse();
+    void dropDownsCloseTogether();
+    void screenshot();
+
+private:
+    static QPoint CentredOrigin(const TForm* f)
+    {
+        const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+        const QSize outer = f->OuterSize();
+        return {qMax(0, (desk.width() - outer.width()) / 2), qMax(0, (desk.height() - outer.height()) / 2)};
+    }
+    std::unique_ptr<ProgramFixture> program;
+};
+
+void MainWindowTest::registryAndCreationOrder()
+{
+    QCOMPARE(Application->CreationLog(),
+             QStringList({"TfmTitle", "TForm1", "TfmBrouser", "TAboutBox2", "~TfmTitle", "TAboutBox", "TAboutBox1",
+                          "TfmBrouser", "TForm4", "TForm5", "TForm6", "TForm7", "TfmTitle"}));
+    QStringList classes;
+    for (TForm* f : Application->Forms())
+        classes << QString::fromLatin1(f->metaObject()->className());
+    QCOMPARE(classes.size(), 11);
+    QCOMPARE(QSet<QString>(classes.begin(), classes.end()).size(), 10);
+    QCOMPARE(Application->MainForm(), static_cast<TForm*>(Form1)); // although the splash came first
+    QVERIFY(Application->Title().isEmpty());
+    // Only the main window is on screen; the second splash and both browser windows stay hidden.
+    for (TForm* f : Application->Forms())
+        QCOMPARE(f->isVisible(), f == Form1);
+    QCOMPARE(classes.count("TfmBrouser"), 2);
+}
+
+void MainWindowTest::startUpState()
+{
+    auto* ui = Form1->ui.get();
+    QCOMPARE(Form1->size(), QSize(658, 444));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Кварлет (основні середовища Windows XP)"));
+    QVERIFY(!(Form1->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(Form1->windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(Form1->pos(), CentredOrigin(Form1));
+    QCOMPARE(ui->ShellListView1->Root(), QStringLiteral("rfMyComputer"));
+    QCOMPARE(ui->Edit1->text(), QStringLiteral("Мій компютер"));
+    QCOMPARE(ui->Label6->text(), QStringLiteral("Кварлет"));
+    QVERIFY(ui->Image43->isVisible());
+    QVERIFY(ui->GroupBox1->isVisible());
+    QVERIFY(!ui->GroupBox2->isVisible());
+    QVERIFY(!ui->SpeedButton2->isEnabled());
+    const QList<TSpeedButton*> buttons = Form1->findChildren<TSpeedButton*>();
+    QCOMPARE(buttons.size(), 17);
+    for (TSpeedButton* b : buttons) {
+        QVERIFY2(!b->Down(), qPrintable(b->objectName()));
+        QCOMPARE(b->FontColor(), QColor(Qt::black));
+    }
+    for (const char* hidden : {"Image2", "Image7", "Image20", "Image23", "Image24", "Image41", "Image25", "Image39", "Image44"})
+        QVERIFY2(!Form1->findChild<QWidget*>(hidden)->isVisible(), hidden);
+    QVERIFY(Form1->Timer1->Enabled() && !Form1->Timer2->Enabled() && Form1->Timer3->Enabled());
+    QVERIFY(Form1->Timer4->Enabled() && Form1->Timer5->Enabled());
+    QCOMPARE(Form1->Timer1->Interval(), 2000);
+    QCOMPARE(ui->PopupMenu1->actions().size(), 16);
+    QVERIFY(ui->PopupMenu1->actions().at(9)->isSeparator());
+}
+
+void MainWindowTest::layoutPlacesEveryElement_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("bounds");
+    QTest::newRow("title bar") << "Image3" << QRect(0, 0, 658, 41);
+    QTest::newRow("left border") << "Image4" << QRect(0, 41, 28, 405);
+    QTest::newRow("right border") << "Image5" << QRect(630, 41, 28, 405);
+    QTest::newRow("system tabs") << "Image1" << QRect(28, 39, 602, 55);
+    QTest::newRow("background") << "Image40" << QRect(28, 94, 602, 352);
+    QTest::newRow("bottom bar") << "Image45" << QRect(28, 396, 602, 49);
+    QTest::newRow("date line") << "Label7" << QRect(40, 429, 225, 13);
+    QTest::newRow("left corner") << "Image46" << QRect(1, 379, 26, 66);
+    QTest::newRow("right corner") << "Image47" << QRect(631, 379, 26, 66);
+    QTest::newRow("expand") << "Image42" << QRect(630, 401, 23, 24);
+    QTest::newRow("search button") << "SpeedButton1" << QRect(40, 399, 102, 19);
+    QTest::newRow("list") << "ShellListView1" << QRect(39, 240, 578, 155);
+    QTest::newRow("path line") << "Edit1" << QRect(40, 209, 577, 21);
+    QTest::newRow("system group") << "GroupBox1" << QRect(120, 88, 497, 113);
+    QTest::newRow("icon panel") << "GroupBox3" << QRect(40, 96, 73, 105);
+    QTest::newRow("lit close") << "Image24" << QRect(624, 0, 34, 22);
+    QTest::newRow("minimise zone") << "Image21" << QRect(607, 0, 17, 17);
+    QTest::newRow("view zone") << "Image14" << QRect(76, 62, 93, 17);
+    QTest::newRow("cursors button") << "SpeedButton33" << QRect(327, 16, 158, 30);
+    QTest::newRow("search reopen") << "SpeedButton2" << QRect(11, 76, 158, 30);
+    QTest::newRow("caption under icon") << "Label6" << QRect(2, 64, 70, 33);
+    QTest::newRow("program icon") << "Image43" << QRect(19, 24, 32, 32);
+    QTest::newRow("magnifier") << "Image44" << QRect(18, 24, 32, 32);
+}
+
+void MainWindowTest::layoutPlacesEveryElement()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, bounds);
+    auto* w = Form1->findChild<QWidget*>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), bounds);
+}
+
+void MainWindowTest::titleBarHover()
+{
+    auto* ui = Form1->ui.get();
+    const QPoint minZone = ui->Image21->geometry().center();
+    const QPoint closeZone = ui->Image22->geometry().center();
+    // Straight from the minimise zone to the close zone, and back: one lit button each time.
+    MoveMouse(Form1, minZone);
+    MoveMouse(Form1, minZone + QPoint(1, 0));
+    QVERIFY(ui->Image23->isVisible());
+    MoveMouse(Form1, closeZone);
+    MoveMouse(Form1, closeZone + QPoint(1, 0));
+    QVERIFY(ui->Image24->isVisible());
+    QVERIFY(!ui->Image23->isVisible());
+    MoveMouse(Form1, minZone);
+    MoveMouse(Form1, minZone + QPoint(1, 0));
+    QVERIFY(ui->Image23->isVisible());
+    QVERIFY(!ui->Image24->isVisible());
+    // The bare title bar puts both out.
+    MoveMouse(Form1, QPoint(400, 30));
+    QVERIFY(!ui->Image23->isVisible() && !ui->Image24->isVisible());
+    QCOMPARE(ui->Image24->toolTip(), QStringLiteral("Закрити програму"));
+    QCOMPARE(ui->Image23->toolTip(), QStringLiteral("Згорнути"));
+}
+
+void MainWindowTest::minimiseAndClose()
+{
+    auto* ui = Form1->ui.get();
+    QSignalSpy ended(Application, &TApplication::Terminated);
+    MoveMouse(Form1, ui->Image21->geometry().center());
+    ClickMouse(ui->Image23);
+    QTRY_VERIFY(Form1->isMinimized());
+    QCOMPARE(ended.count(), 0);
+    Form1->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    MoveMouse(Form1, ui->Image22->geometry().center());
+    ClickMouse(ui->Image24);
+    QCOMPARE(ended.count(), 1); // at once, without a question
+    QVERIFY(!Form1->isVisible());
+}
+
+void MainWindowTest::expandAndCollapse()
+{
+    auto* ui = Form1->ui.get();
+    QVERIFY(!ui->Image41->isVisible());
+    Form1->move(3, 7); // the user dragged it
+    ClickMouse(ui->Image42);
+    QCOMPARE(Form1->OuterHeight(), 737);
+    QCOMPARE(Form1->width(), 658);
+    QCOMPARE(Form1->pos(), CentredOrigin(Form1));
+    QVERIFY(ui->Image41->isVisible());
+    QVERIFY(!ui->Image42->isVisible());
+    const int d = Form1->height() - 444;
+    QVERIFY(d > 0);
+    QCOMPARE(ui->ShellListView1->geometry(), QRect(39, 240, 578, 155 + d));
+    QCOMPARE(ui->Image4->geometry(), QRect(0, 41, 28, 405 + d));
+    QCOMPARE(ui->Image40->geometry(), QRect(28, 94, 602, 352 + d));
+    QCOMPARE(ui->Image45->geometry(), QRect(28, 396 + d, 602, 49));
+    QCOMPARE(ui->Label7->geometry(), QRect(40, 429 + d, 225, 13));
+    QCOMPARE(ui->Image47->geometry(), QRect(631, 379 + d, 26, 66));
+    QCOMPARE(ui->SpeedButton1->geometry(), QRect(40, 399 + d, 102, 19));
+    QCOMPARE(ui->Image41->geometry(), QRect(630, 666, 22, 24)); // keeps its place
+    // The collapse button lies on the moved corner.
+    QVERIFY(ui->Image47->geometry().intersects(ui->Image41->geometry()));
+
+    Form1->move(40, 2);
+    ClickMouse(ui->Image41);
+    QCOMPARE(Form1->OuterHeight(), 476);
+    QCOMPARE(Form1->pos(), CentredOrigin(Form1));
+    QVERIFY(ui->Image42->isVisible() && !ui->Image41->isVisible());
+    ClickMouse(ui->Image42);
+    QCOMPARE(Form1->OuterHeight(), 737);
+}
+
+void MainWindowTest::dropDownsCloseTogether()
+{
+    auto* ui = Form1->ui.get();
+    for (QWidget* w : Form1->findChildren<TImage*>())
+        if (w->objectName() >= "Image10" && w->objectName() <= "Image20" && w->objectName().size() == 7)
+            w->show();
+    ui->Image7->show();
+    ui->Image8->show();
+    ui->Image9->show();
+    HideDropDowns();
+    for (int i = 7; i <= 20; ++i)
+        QVERIFY(!Form1->findChild<QWidget*>(QStringLiteral("Image%1").arg(i))->isVisible());
+    QVERIFY(ui->Image3->isVisible()); // the title bar is no drop-down
+}
+
+void MainWindowTest::screenshot()
+{
+    const QString path = SaveShot(Form1, QStringLiteral("main_window.png"));
+    QImage shot(path);
+    QCOMPARE(shot.size(), QSize(658, 444) * Form1->devicePixelRatio());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

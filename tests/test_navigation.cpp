@@ -1,0 +1,367 @@
+// The fifteen destinations and the navigation commands, through real mouse input on the window.
+#include "Controls.h"
+#include "Destinations.h"
+#include "Program.h"
+#include "TApplication.h"
+#include "TShellListView.h"
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+// A home, XDG folders and fixed system folders of our own, so that every row resolves.
+class FakeSystem {
+public:
+    FakeSystem()
+    {
+        const QString r = dir.path();
+        for (const char* sub : {"home/Documents", "home/Desktop", "home/.local/share/Trash/files", "home/.local/share/Trash/info",
+                                "home/.config", "etc/xdg/autostart", "usr/share/icons", "usr/share/sounds",
+                                "usr/share/backgrounds", "usr/share/applications", "opt", "run"})
+            QDir().mkpath(r + QLatin1Char('/') + QLatin1String(sub));
+        QFile dirs(r + QStringLiteral("/home/.config/user-dirs.dirs"));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+        dirs.close();
+        touch(QStringLiteral("usr/share/icons/a-theme.txt"));
+        touch(QStringLiteral("usr/share/sounds/ding.oga"));
+        touch(QStringLiteral("opt/readme.txt"));
+        qputenv("HOME", (r + QStringLiteral("/home")).toUtf8());
+        qputenv("XDG_DATA_HOME", (r + QStringLiteral("/home/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (r + QStringLiteral("/home/.config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (r + QStringLiteral("/etc/xdg")).toUtf8());
+        qputenv("XDG_DATA_DIRS", (r + QStringLiteral("/usr/share")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", (r + QStringLiteral("/run")).toUtf8());
+        SetSystemFolderPrefix(r);
+    }
+    ~FakeSystem() { SetSystemFolderPrefix(QString()); }
+    void touch(const QString& rel)
+    {
+        QFile f(dir.path() + QLatin1Char('/') + rel);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("x");
+    }
+    void remove(const QString& rel) { QDir(dir.path() + QLatin1Char('/') + rel).removeRecursively(); }
+    QTemporaryDir dir;
+};
+
+TSpeedButton* Button(const Destination& d) { return Form1->findChild<TSpeedButton*>(QLatin1String(d.Button)); }
+
+QStringList BlueButtons()
+{
+    QStringList blue;
+    for (TSpeedButton* b : Form1->findChildren<TSpeedButton*>())
+        if (b->FontColor() == kBlue)
+            blue << b->objectName();
+    return blue;
+}
+
+QStringList PressedButtons()
+{
+    QStringList down;
+    for (TSpeedButton* b : Form1->findChildren<TSpeedButton*>())
+        if (b->Down())
+            down << b->objectName();
+    down.sort();
+    return down;
+}
+
+QStringList VisibleIcons()
+{
+    QStringList shown;
+    for (int i : {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 43, 44})
+        if (Form1->findChild<QWidget*>(QStringLiteral("Image%1").arg(i))->isVisible())
+            shown << QStringLiteral("Image%1").arg(i);
+    return shown;
+}
+
+void ShowTabOf(const Destination& d)
+{
+    ClickMouse(d.Group == TGroup::System ? static_cast<QWidget*>(Form1->ui->Label1) : Form1->ui->Label2);
+}
+
+// Right click on "Файл", then a left click on the item in the popup menu's own window.
+void ChooseFromMenu(const Destination& d)
+{
+    TPopupMenu* menu = Form1->ui->PopupMenu1;
+    ClickMouse(Form1->ui->Label3, Qt::RightButton);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* item = Form1->findChild<QAction*>(QLatin1String(d.MenuItem));
+    const QRect r = menu->actionGeometry(item);
+    QTest::mouseMove(menu->windowHandle(), r.center());
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void OpenFileMenu() { ClickMouse(Form1->ui->Label3); }
+
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        fake = std::make_unique<FakeSystem>();
+        program = std::make_unique<ProgramFixture>();
+        ShowAndExpose(Form1);
+    }
+    void cleanup()
+    {
+        program.reset();
+        fake.reset();
+    }
+
+    void catalogueIsConsistent();
+    void everyRowFromButtonAndMenu_data();
+    void everyRowFromButtonAndMenu();
+    void shownDestinationAgainIsNotReread();
+    void firstCommandMyComputerKeepsTheList();
+    void nonClicksMoveOnlyTheHighlight();
+    void pressedButtonsOfBothGroupsSurviveTabSwitches();
+    void menuMovesHighlightButNotPressedState();
+    void failingRootFromButton();
+    void failingRootFromMenu();
+    void tabsSwitchOnlyTheGroup();
+    void captionUnderTheIconIsReadable();
+
+private:
+    std::unique_ptr<FakeSystem> fake;
+    std::unique_ptr<ProgramFixture> program;
+};
+
+void NavigationTest::catalogueIsConsistent()
+{
+    QSet<QString> buttons, items, icons;
+    for (const Destination& d : Destinations) {
+        TSpeedButton* b = Button(d);
+        QVERIFY2(b, d.Button);
+        QAction* item = Form1->findChild<QAction*>(QLatin1String(d.MenuItem));
+        QVERIFY2(item, d.MenuItem);
+        QCOMPARE(item->text(), QString::fromUtf8(d.Caption));
+        QCOMPARE(b->text(), QString::fromUtf8(d.Caption));
+        QCOMPARE(b->toolTip(), QString::fromUtf8(d.Hint));
+        QCOMPARE(Form1->ui->PopupMenu1->actions().indexOf(item) + 1, d.MenuPosition);
+        QCOMPARE(b->pos(), QPoint(11 + 158 * (d.Column - 1), 16 + 30 * (d.Row - 1)));
+        QCOMPARE(b->parentWidget(), d.Group == TGroup::System ? static_cast<QWidget*>(Form1->ui->GroupBox1) : Form1->ui->GroupBox2);
+        QCOMPARE(b->GroupIndex(), 1);
+        QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        buttons << d.Button;
+        items << d.MenuItem;
+        icons << d.IconImage;
+    }
+    QCOMPARE(buttons.size(), 15);
+    QCOMPARE(items.size(), 15);
+    QCOMPARE(icons.size(), 15);
+}
+
+void NavigationTest::everyRowFromButtonAndMenu_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < 15; ++i)
+        QTest::newRow(Destinations[std::size_t(i)].Caption) << i;
+}
+
+void NavigationTest::everyRowFromButtonAndMenu()
+{
+    QFETCH(int, row);
+    const Destination& d = Destinations[std::size_t(row)];
+    const Destination& other = Destinations[std::size_t((row + 1) % 15)];
+    BoxRecorder rec;
+    auto checkShown = [&](const Destination& x) {
+        QVERIFY2(rec.boxes.empty(), rec.boxes.empty() ? "" : qPrintable(rec.boxes.front().text));
+        QCOMPARE(Form1->ui->ShellListView1->Root(), x.Root());
+        QCOMPARE(VisibleIcons(), QStringList{QLatin1String(x.IconImage)});
+        QCOMPARE(Form1->ui->Edit1->text(), x.PathText());
+        QCOMPARE(Form1->ui->Label6->text(), QString::fromUtf8(x.IconCaption));
+        QVERIFY(!Form1->ui->Image7->isVisible());
+        QCOMPARE(BlueButtons(), QStringList{QLatin1String(x.Button)});
+    };
+
+    // By the button, with the File menu open.
+    ShowTabOf(d);
+    OpenFileMenu();
+    QVERIFY(Form1->ui->Image7->isVisible());
+    ClickMouse(Button(d));
+    checkShown(d);
+    QVERIFY(Button(d)->Down());
+
+    // Another destination, then back to this one by the menu from the other group's tab.
+    ShowTabOf(other);
+    ClickMouse(Button(other));
+    checkShown(other);
+    ShowTabOf(d.Group == TGroup::System ? Destinations[9] : Destinations[0]);
+    OpenFileMenu();
+    ChooseFromMenu(d);
+    checkShown(d);
+    QCOMPARE(Form1->ui->GroupBox1->isVisible(), d.Group == TGroup::System);
+    QCOMPARE(Form1->ui->GroupBox2->isVisible(), d.Group == TGroup::Environment);
+    QCOMPARE(Form1->ui->Image1->isVisible(), d.Group == TGroup::System);
+    QCOMPARE(Form1->ui->Image2->isVisible(), d.Group == TGroup::Environment);
+}
+
+void NavigationTest::shownDestinationAgainIsNotReread()
+{
+    const Destination& sounds = Destinations[7];
+    ClickMouse(Button(sounds));
+    auto* list = Form1->ui->ShellListView1;
+    const int fills = list->FillCount();
+    const int items = list->ItemCount();
+    fake->touch(QStringLiteral("usr/share/sounds/new.oga"));
+    OpenFileMenu();
+    ClickMouse(Button(sounds));
+    QCOMPARE(list->FillCount(), fills);
+    QCOMPARE(list->ItemCount(), items); // the new file does not appear
+    QVERIFY(!Form1->ui->Image7->isVisible());
+    QVERIFY(Button(sounds)->Down()); // clicking the pressed button keeps it pressed
+
+    // After another destination the same one is read again.
+    ClickMouse(Button(Destinations[6]));
+    ClickMouse(Button(sounds));
+    QCOMPARE(list->ItemCount(), items + 1);
+
+    // A double click acts as two clicks.
+    ClickMouse(Button(Destinations[6]));
+    const int before = list->FillCount();
+    QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       Button(sounds)->mapTo(Form1, Button(sounds)->rect().center()));
+    QCOMPARE(list->FillCount(), before + 1);
+    QCOMPARE(list->Root(), sounds.Root());
+}
+
+void NavigationTest::firstCommandMyComputerKeepsTheList()
+{
+    auto* list = Form1->ui->ShellListView1;
+    const int fills = list->FillCount();
+    ClickMouse(Form1->ui->Label2);
+    ClickMouse(Form1->ui->SpeedButton7);
+    QCOMPARE(list->FillCount(), fills);
+    QCOMPARE(VisibleIcons(), QStringList{"Image28"});
+    QCOMPARE(Form1->ui->Edit1->text(), QStringLiteral("Мій компютер"));
+    QCOMPARE(Form1->ui->Label6->text(), QStringLiteral("Мій компютер"));
+}
+
+void NavigationTest::nonClicksMoveOnlyTheHighlight()
+{
+    auto* ui = Form1->ui.get();
+    ClickMouse(ui->SpeedButton33); // Курсори, pressed and shown
+    const QString root = ui->ShellListView1->Root();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        ClickMouse(ui->SpeedButton28, button);
+        QCOMPARE(BlueButtons(), QStringList{"SpeedButton28"});
+        QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
+        QCOMPARE(ui->ShellListView1->Root(), root);
+    }
+    // Left press on Шрифти, released outside it.
+    MoveMouse(ui->SpeedButton30);
+    PressMouse(ui->SpeedButton30);
+    MoveMouse(Form1, QPoint(400, 300));
+    ReleaseMouse(Form1, Qt::LeftButton, QPoint(400, 300));
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton30"});
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
+    QCOMPARE(ui->ShellListView1->Root(), root);
+    QCOMPARE(ui->Edit1->text(), Destinations[6].PathText());
+}
+
+void NavigationTest::pressedButtonsOfBothGroupsSurviveTabSwitches()
+{
+    auto* ui = Form1->ui.get();
+    ClickMouse(ui->SpeedButton33); // Курсори
+    ClickMouse(ui->Label2);
+    ClickMouse(ui->SpeedButton9); // Корзина
+    QCOMPARE(PressedButtons(), QStringList({"SpeedButton33", "SpeedButton9"}));
+    ClickMouse(ui->Label1);
+    QVERIFY(ui->SpeedButton33->Down());
+    QCOMPARE(ui->SpeedButton33->FontColor(), kBlack);
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton9"});
+}
+
+void NavigationTest::menuMovesHighlightButNotPressedState()
+{
+    auto* ui = Form1->ui.get();
+    ClickMouse(ui->SpeedButton33); // Курсори pressed
+    ChooseFromMenu(Destinations[5]); // Шрифти from the menu
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton30"});
+    QVERIFY(!ui->SpeedButton30->Down());
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
+    QCOMPARE(ui->ShellListView1->Root(), QStringLiteral("rfFonts"));
+    // An Environment item switches the group.
+    ChooseFromMenu(Destinations[14]);
+    QVERIFY(ui->GroupBox2->isVisible() && !ui->GroupBox1->isVisible());
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
+}
+
+void NavigationTest::failingRootFromButton()
+{
+    auto* ui = Form1->ui.get();
+    ClickMouse(ui->SpeedButton33); // Курсори shown and pressed
+    fake->remove(QStringLiteral("usr/share/sounds"));
+    const QStringList items = ui->ShellListView1->ItemNames();
+    OpenFileMenu();
+    BoxRecorder rec;
+    ClickMouse(ui->SpeedButton28); // Звуки: its folder is gone
+    QCOMPARE(rec.boxes.size(), std::size_t(1));
+    QCOMPARE(rec.boxes[0].kind, TMsgKind::Error);
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("Error setting path: \"%1\"").arg(Destinations[7].Root()));
+    // The mouse-up and the group rule have run; nothing else changed.
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton28"});
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton28"});
+    QCOMPARE(ui->ShellListView1->Root(), Destinations[6].Root());
+    QCOMPARE(ui->ShellListView1->ItemNames(), items);
+    QCOMPARE(VisibleIcons(), QStringList{"Image33"});
+    QCOMPARE(ui->Edit1->text(), Destinations[6].PathText());
+    QCOMPARE(ui->Label6->text(), QStringLiteral("Курсори"));
+    QVERIFY(ui->Image7->isVisible()); // the open drop-down stays open
+}
+
+void NavigationTest::failingRootFromMenu()
+{
+    auto* ui = Form1->ui.get();
+    ClickMouse(ui->SpeedButton33);
+    fake->remove(QStringLiteral("opt"));
+    BoxRecorder rec;
+    ChooseFromMenu(Destinations[13]); // Папка: Program Files, an Environment row
+    QCOMPARE(rec.boxes.size(), std::size_t(1));
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("Error setting path: \"%1\"").arg(Destinations[13].Root()));
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton33"});
+    QVERIFY(ui->GroupBox1->isVisible() && !ui->GroupBox2->isVisible());
+    QCOMPARE(ui->ShellListView1->Root(), Destinations[6].Root());
+}
+
+void NavigationTest::tabsSwitchOnlyTheGroup()
+{
+    auto* ui = Form1->ui.get();
+    ClickMouse(ui->SpeedButton27);
+    const QString root = ui->ShellListView1->Root();
+    OpenFileMenu();
+    ClickMouse(ui->Label2);
+    QVERIFY(ui->GroupBox2->isVisible() && ui->Image2->isVisible());
+    QVERIFY(!ui->GroupBox1->isVisible() && !ui->Image1->isVisible());
+    QVERIFY(!ui->Image7->isVisible());
+    QCOMPARE(ui->ShellListView1->Root(), root);
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton27"});
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton27"});
+    ClickMouse(ui->Label1);
+    QVERIFY(ui->GroupBox1->isVisible() && !ui->GroupBox2->isVisible());
+}
+
+void NavigationTest::captionUnderTheIconIsReadable()
+{
+    auto* label = Form1->ui->Label6;
+    QCOMPARE(label->Color(), QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(!label->Transparent());
+    QCOMPARE(label->FontColor(), kBlack);
+    QVERIFY(label->wordWrap());
+}
+
+QTEST_MAIN(NavigationTest)
+#include "test_navigation.moc"

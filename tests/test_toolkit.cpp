@@ -1,0 +1,331 @@
+// The component layer's behaviours that the program relies on, through real mouse events.
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Exception.h"
+#include "Program.h"
+#include "TApplication.h"
+#include "TForm.h"
+#include "Ticks.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+struct Log {
+    QStringList events;
+};
+
+TSpeedButton* MakeButton(QWidget* parent, const QString& name, QRect r, Log& log)
+{
+    auto* b = new TSpeedButton(parent);
+    b->setObjectName(name);
+    b->setGeometry(r);
+    b->setGroupIndex(1);
+    QObject::connect(b, &TSpeedButton::MouseUp, [&log, b] {
+        log.events << b->objectName() + QStringLiteral(":up:") + (b->Down() ? QStringLiteral("down") : QStringLiteral("raised"));
+    });
+    QObject::connect(b, &TSpeedButton::Click, [&log, b] {
+        log.events << b->objectName() + QStringLiteral(":click:") + (b->Down() ? QStringLiteral("down") : QStringLiteral("raised"));
+    });
+    return b;
+}
+
+} // namespace
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { new TApplication; }
+    void cleanupTestCase() { delete Application; }
+
+    void exceptionBoxText_data();
+    void exceptionBoxText();
+    void guardedShowsTheErrorBox();
+    void boxesCarryTheirCaptions();
+    void ioErrorTexts_data();
+    void ioErrorTexts();
+    void startUpWait_data();
+    void startUpWait();
+    void speedButtonsFollowTheGroupRulePerParent();
+    void speedButtonNonClicksOnlyReleaseTheMouse();
+    void topmostShownEnabledElementGetsTheMouse();
+    void windowedControlsLieAboveGraphicOnes();
+    void busyThreadHandlesAMissedTickOnce();
+    void anchorsFollowTheClientHeight();
+};
+
+void ToolkitTest::exceptionBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("quote ends it") << "Error setting path: \"/nowhere\"" << "Error setting path: \"/nowhere\"";
+    QTest::newRow("letter") << "File not found" << "File not found.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation sorts before") << "Stop!" << "Stop!";
+    QTest::newRow("bracket sorts before") << "code (5)" << "code (5)";
+    QTest::newRow("slash sorts after") << "in /tmp/" << "in /tmp/.";
+    QTest::newRow("digit") << "I/O error 31" << "I/O error 31.";
+    QTest::newRow("cyrillic") << "Помилка" << "Помилка.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void ToolkitTest::exceptionBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ExceptionBoxText(message), shown);
+}
+
+void ToolkitTest::guardedShowsTheErrorBox()
+{
+    BoxRecorder rec;
+    Application->SetTitle(QStringLiteral("Кварлет   12:00:00"));
+    bool after = false;
+    Guarded([&] {
+        throw EInOutError(5);
+        after = true; // never reached
+    });
+    Guarded([&] { after = true; });
+    QVERIFY(after);
+    QCOMPARE(rec.boxes.size(), std::size_t(1));
+    QCOMPARE(rec.boxes[0].kind, TMsgKind::Error);
+    QCOMPARE(rec.boxes[0].caption, QStringLiteral("Кварлет   12:00:00"));
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("File access denied."));
+    Application->SetTitle(QString());
+}
+
+void ToolkitTest::boxesCarryTheirCaptions()
+{
+    BoxRecorder rec;
+    Application->SetTitle(QStringLiteral("T"));
+    ShowInformation(QStringLiteral("a\rb"));
+    ShowPlainMessage(QStringLiteral("c"));
+    QCOMPARE(rec.boxes.size(), std::size_t(2));
+    QCOMPARE(rec.boxes[0].kind, TMsgKind::Information);
+    QCOMPARE(rec.boxes[0].caption, QStringLiteral("Information"));
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("a\rb"));
+    QCOMPARE(rec.boxes[1].kind, TMsgKind::Plain);
+    QCOMPARE(rec.boxes[1].caption, QStringLiteral("T"));
+    Application->SetTitle(QString());
+}
+
+void ToolkitTest::ioErrorTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("2") << 2 << "File not found";
+    QTest::newRow("3") << 3 << "Invalid filename";
+    QTest::newRow("4") << 4 << "Too many open files";
+    QTest::newRow("5") << 5 << "File access denied";
+    QTest::newRow("100") << 100 << "Read beyond end of file";
+    QTest::newRow("101") << 101 << "Disk full";
+    QTest::newRow("106") << 106 << "Invalid numeric input";
+    QTest::newRow("206") << 206 << "I/O error 206";
+    QTest::newRow("1921") << 1921 << "I/O error 1921";
+}
+
+void ToolkitTest::ioErrorTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    const EInOutError e(code);
+    QCOMPARE(e.Message(), text);
+    QCOMPARE(e.ErrorCode(), code);
+}
+
+void ToolkitTest::startUpWait_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("waitedMs");
+    QTest::newRow("12 999 waits 1 ms") << quint32(12999) << quint32(1);
+    QTest::newRow("12 000 waits 1000 ms") << quint32(12000) << quint32(1000);
+    QTest::newRow("12 500 waits 500 ms") << quint32(12500) << quint32(500);
+    // The last whole second before the wrap: its next second is never reached, the wrap ends it.
+    QTest::newRow("last second before the wrap") << quint32(4294967000u) << quint32(296);
+    QTest::newRow("last tick before the wrap") << quint32(4294967295u) << quint32(1);
+}
+
+void ToolkitTest::startUpWait()
+{
+    QFETCH(quint32, start);
+    QFETCH(quint32, waitedMs);
+    std::uint32_t now = start;
+    std::uint64_t reads = 0;
+    platform::SetTickSource([&] {
+        ++reads;
+        return reads == 1 ? now : ++now; // a millisecond passes between reads
+    });
+    platform::WaitForNextWholeSecond();
+    platform::SetTickSource({});
+    QCOMPARE(quint32(now - start), waitedMs); // unsigned difference: the wrap counts right
+}
+
+void ToolkitTest::speedButtonsFollowTheGroupRulePerParent()
+{
+    TForm form;
+    form.setClientSize(QSize(400, 200));
+    auto* left = new TGroupBox(&form);
+    left->setGeometry(0, 0, 200, 200);
+    auto* right = new TGroupBox(&form);
+    right->setGeometry(200, 0, 200, 200);
+    Log log;
+    TSpeedButton* a1 = MakeButton(left, "a1", {10, 20, 100, 30}, log);
+    TSpeedButton* a2 = MakeButton(left, "a2", {10, 60, 100, 30}, log);
+    TSpeedButton* b1 = MakeButton(right, "b1", {10, 20, 100, 30}, log);
+    ShowAndExpose(&form);
+
+    ClickMouse(a1);
+    ClickMouse(a2);
+    // Mouse-up comes first, the pressed state follows the group rule, then the click.
+    QCOMPARE(log.events, QStringList({"a1:up:raised", "a1:click:down", "a2:up:raised", "a2:click:down"}));
+    QVERIFY(!a1->Down());
+    QVERIFY(a2->Down());
+
+    log.events.clear();
+    ClickMouse(a2); // all-up not allowed: stays down, still clicks
+    QCOMPARE(log.events, QStringList({"a2:up:down", "a2:click:down"}));
+    QVERIFY(a2->Down());
+
+    ClickMouse(b1); // the other group box is a group of its own
+    QVERIFY(b1->Down());
+    QVERIFY(a2->Down());
+
+    right->hide();
+    ClickMouse(a1);
+    QVERIFY(b1->Down()); // a hidden group box keeps its pressed button
+    QVERIFY(a1->Down());
+    QVERIFY(!a2->Down());
+    QCOMPARE(a1->focusPolicy(), Qt::NoFocus);
+}
+
+void ToolkitTest::speedButtonNonClicksOnlyReleaseTheMouse()
+{
+    TForm form;
+    form.setClientSize(QSize(300, 200));
+    Log log;
+    TSpeedButton* a = MakeButton(&form, "a", {10, 10, 100, 30}, log);
+    TSpeedButton* b = MakeButton(&form, "b", {10, 100, 100, 30}, log);
+    ShowAndExpose(&form);
+
+    ClickMouse(a, Qt::RightButton);
+    ClickMouse(a, Qt::MiddleButton);
+    QCOMPARE(log.events, QStringList({"a:up:raised", "a:up:raised"}));
+
+    // A left press captures the mouse: the release outside goes to the same button, no click.
+    log.events.clear();
+    MoveMouse(a);
+    PressMouse(a);
+    MoveMouse(&form, QPoint(250, 180));
+    ReleaseMouse(&form, Qt::LeftButton, QPoint(250, 180));
+    QCOMPARE(log.events, QStringList({"a:up:raised"}));
+    QVERIFY(!a->Down());
+
+    // Pressed on one, released over another: only the first hears it.
+    log.events.clear();
+    MoveMouse(a);
+    PressMouse(a);
+    MoveMouse(b);
+    ReleaseMouse(b);
+    QCOMPARE(log.events, QStringList({"a:up:raised"}));
+    QVERIFY(!b->Down());
+}
+
+void ToolkitTest::topmostShownEnabledElementGetsTheMouse()
+{
+    TForm form;
+    form.setClientSize(QSize(200, 200));
+    auto* lower = new TImage(&form);
+    lower->setGeometry(0, 0, 100, 100);
+    auto* upper = new TImage(&form); // a hover zone: no picture, still takes the mouse
+    upper->setGeometry(0, 0, 100, 100);
+    int lowerMoves = 0, upperMoves = 0, lowerClicks = 0, upperClicks = 0;
+    connect(lower, &TImage::MouseMove, [&] { ++lowerMoves; });
+    connect(upper, &TImage::MouseMove, [&] { ++upperMoves; });
+    connect(lower, &TImage::Click, [&] { ++lowerClicks; });
+    connect(upper, &TImage::Click, [&] { ++upperClicks; });
+    ShowAndExpose(&form);
+
+    MoveMouse(upper, {50, 50});
+    ClickMouse(upper, Qt::LeftButton, {50, 50});
+    QVERIFY(upperMoves > 0);
+    QCOMPARE(upperClicks, 1);
+    QCOMPARE(lowerMoves + lowerClicks, 0);
+
+    upper->setEnabled(false);
+    ClickMouse(lower, Qt::LeftButton, {40, 40});
+    QCOMPARE(lowerClicks, 1);
+    upper->setEnabled(true);
+    upper->hide();
+    ClickMouse(lower, Qt::LeftButton, {60, 60});
+    QCOMPARE(lowerClicks, 2);
+    QCOMPARE(upperClicks, 1);
+}
+
+void ToolkitTest::windowedControlsLieAboveGraphicOnes()
+{
+    TForm form;
+    form.setClientSize(QSize(200, 200));
+    auto* edit = new TEdit(&form); // made first...
+    edit->setGeometry(0, 0, 150, 30);
+    auto* image = new TImage(&form); // ...but a picture made later lies below it
+    image->setObjectName("image");
+    image->setGeometry(0, 0, 150, 150);
+    struct Probe : TForm {
+        using TForm::FinishLayout;
+    };
+    static_cast<Probe*>(&form)->FinishLayout();
+    int imageClicks = 0, editClicks = 0;
+    connect(image, &TImage::Click, [&] { ++imageClicks; });
+    connect(edit, &TEdit::Click, [&] { ++editClicks; });
+    ShowAndExpose(&form);
+    ClickMouse(edit, Qt::LeftButton, {20, 10});
+    QCOMPARE(editClicks, 1);
+    QCOMPARE(imageClicks, 0);
+    ClickMouse(image, Qt::LeftButton, {20, 100});
+    QCOMPARE(imageClicks, 1);
+}
+
+void ToolkitTest::busyThreadHandlesAMissedTickOnce()
+{
+    TTimer timer(nullptr, 10, true);
+    int ticks = 0;
+    connect(&timer, &TTimer::OnTimer, [&] { ++ticks; });
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 120) {
+    } // ten periods pass with no events handled
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks, 1);
+    timer.SetEnabled(false);
+    QVERIFY(!timer.Enabled());
+}
+
+void ToolkitTest::anchorsFollowTheClientHeight()
+{
+    struct AnchoredForm : TForm {
+        TImage* grow = new TImage(this);
+        TImage* move = new TImage(this);
+        TImage* stay = new TImage(this);
+        AnchoredForm()
+        {
+            setBorderStyle(bsToolWindow);
+            setClientSize(QSize(300, 200));
+            grow->setGeometry(10, 10, 50, 150);
+            grow->setProperty("Anchors", "left,top,bottom");
+            move->setGeometry(10, 170, 50, 20);
+            move->setProperty("Anchors", "left,bottom");
+            stay->setGeometry(100, 100, 20, 20);
+            FinishLayout();
+        }
+    } form;
+    form.setClientSize(QSize(300, 260));
+    QCOMPARE(form.grow->geometry(), QRect(10, 10, 50, 210));
+    QCOMPARE(form.move->geometry(), QRect(10, 230, 50, 20));
+    QCOMPARE(form.stay->geometry(), QRect(100, 100, 20, 20));
+    form.setClientSize(QSize(300, 200));
+    QCOMPARE(form.grow->geometry(), QRect(10, 10, 50, 150));
+}
+
+QTEST_MAIN(ToolkitTest)
+#include "test_toolkit.moc"
