@@ -163,6 +163,8 @@ void TLabel::changeEvent(QEvent* e)
 {
     PassMouseWhenDisabled(this, e);
     QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange && m_autoSize)
+        adjustSize();
 }
 
 // ---- TSpeedButton

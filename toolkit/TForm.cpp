@@ -169,6 +169,7 @@ void TForm::setClientSize(const QSize& s)
     } else {
         setFixedSize(s);
     }
+    ApplyAnchors(); // a hidden window gets its resize event only when shown
 }
 
 void TForm::setWindowState(TWindowState state) { m_state = state; }
