@@ -1,1 +1,0 @@
-void kv_art_placeholder() {}
