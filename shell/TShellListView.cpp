@@ -1,16 +1,476 @@
-// Interim: replaced by the full shell list view.
 #include "TShellListView.h"
-#include "Exception.h"
 
-struct Dummy {};
-TShellListView::TShellListView(QWidget* parent) : QWidget(parent) {}
+#include "Dialogs.h"
+#include "Exception.h"
+#include "ShellModel.h"
+#include "ShellOps.h"
+#include "ShellProperties.h"
+#include "TApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+using namespace Shell;
+
+namespace {
+
+// Latin letters a to z compared without case, every other character as it is.
+bool SameRoot(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t c = a[i].unicode(), d = b[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        if (d >= u'A' && d <= u'Z')
+            d += 32;
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
+void Report(const QString& message)
+{
+    if (Application)
+        Application->ShowException(Exception(message));
+    else
+        ShowErrorBox(ExceptionBoxText(message));
+}
+
+template <class F>
+void Reported(F&& body)
+{
+    try {
+        body();
+    } catch (const Exception& e) {
+        Report(e.Message());
+    } catch (const std::exception& e) {
+        Report(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool IsDirPath(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+TShellListView::TShellListView(QWidget* parent)
+    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    SetupView(m_list);
+    setMouseTracking(true);
+    setFocusProxy(m_list);
+    m_model->renamer = [this](int row, const QString& name) {
+        // The editor is closing: tell the user once it is gone.
+        QString error;
+        try {
+            RenameNoReplace(m_model->Location().path, m_model->ItemAt(row).RawName(), name);
+            m_model->RenameItem(row, name.toUtf8());
+            return true;
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        QTimer::singleShot(0, this, [error] { Report(error); });
+        return false;
+    };
+    ApplyStyle();
+    Location start;
+    m_root = QStringLiteral("rfMyComputer");
+    if (Resolve(m_root, start))
+        Fill(start);
+}
+
 TShellListView::~TShellListView() = default;
-static QString g_root;
-QString TShellListView::Root() const { return g_root; }
-void TShellListView::setRoot(const QString& root) { g_root = root; }
-void TShellListView::Clear() {}
-TShellListView::TViewStyle TShellListView::ViewStyle() const { return vsIcon; }
-void TShellListView::setViewStyle(TViewStyle) {}
-int TShellListView::ItemCount() const { return 0; }
-QStringList TShellListView::ItemNames() const { return {}; }
-int TShellListView::FillCount() const { return 0; }
+
+QString TShellListView::Root() const { return m_root; }
+
+void TShellListView::setRoot(const QString& root)
+{
+    if (SameRoot(root, m_root))
+        return;
+    QString text = root;
+    if (!IsSpecialName(text) && text.endsWith(u':'))
+        text += u'\\';
+    Location loc;
+    if (!Resolve(text, loc))
+        throw Exception(QStringLiteral("Error setting path: \"%1\"").arg(text));
+    m_root = text;
+    Fill(loc);
+}
+
+void TShellListView::Clear() { m_model->ClearItems(); }
+
+TShellListView::TViewStyle TShellListView::ViewStyle() const { return m_style; }
+
+void TShellListView::setViewStyle(TViewStyle style)
+{
+    if (style == m_style && (style != vsReport || m_tree))
+        return;
+    m_style = style;
+    ApplyStyle();
+}
+
+int TShellListView::ItemCount() const { return m_model->rowCount(); }
+
+QStringList TShellListView::ItemNames() const
+{
+    QStringList names;
+    names.reserve(ItemCount());
+    for (int i = 0; i < ItemCount(); ++i)
+        names << m_model->ItemAt(i).name;
+    return names;
+}
+
+int TShellListView::FillCount() const { return m_fillCount; }
+
+const Location& TShellListView::Folder() const { return m_model->Location(); }
+
+QString TShellListView::FolderName() const { return DisplayName(m_model->Location()); }
+
+QStringList TShellListView::ColumnTitles() const
+{
+    QStringList titles;
+    for (const Column& c : Columns(m_model->Location().kind))
+        titles << c.title;
+    return titles;
+}
+
+QString TShellListView::ItemText(int row, int column) const { return m_model->Text(row, column); }
+
+QByteArray TShellListView::ItemPath(int row) const
+{
+    return row >= 0 && row < ItemCount() ? Shell::ItemPath(m_model->Location(), m_model->ItemAt(row)) : QByteArray();
+}
+
+int TShellListView::RowOf(const QString& name) const
+{
+    for (int i = 0; i < ItemCount(); ++i) {
+        if (m_model->ItemAt(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+QAbstractItemView* TShellListView::View() const
+{
+    if (m_style == vsReport && m_tree)
+        return m_tree;
+    return m_list;
+}
+
+void TShellListView::Fill(const Location& loc)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    m_model->SetListing(loc, Read(loc, false));
+    ++m_fillCount;
+    if (m_style == vsReport)
+        SizeColumns();
+}
+
+void TShellListView::Navigate(const Location& loc)
+{
+    Fill(loc);
+    if (QAbstractItemView* view = View(); view->model() && ItemCount() > 0)
+        view->setCurrentIndex(m_model->index(0, 0));
+}
+
+void TShellListView::SetupView(QAbstractItemView* view)
+{
+    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setMouseTracking(true);
+    view->viewport()->setMouseTracking(true);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    // The selection stays marked when the list loses the focus.
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    view->setPalette(pal);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            OpenItem(index.row());
+    });
+    connect(view, &QWidget::customContextMenuRequested, this, &TShellListView::ShowMenu);
+}
+
+void TShellListView::ApplyStyle()
+{
+    const int current = CurrentRow();
+    if (m_style == vsReport) {
+        if (!m_tree) {
+            m_tree = new QTreeView(this);
+            m_tree->setRootIsDecorated(false);
+            m_tree->setItemsExpandable(false);
+            m_tree->setUniformRowHeights(true);
+            m_tree->setAllColumnsShowFocus(true);
+            m_tree->setIconSize(QSize(16, 16));
+            m_tree->header()->setStretchLastSection(true);
+            m_tree->header()->setSectionsMovable(false);
+            m_tree->header()->viewport()->setMouseTracking(true);
+            m_tree->header()->viewport()->installEventFilter(this);
+            layout()->addWidget(m_tree);
+            SetupView(m_tree);
+        }
+        m_list->setModel(nullptr);
+        m_list->hide();
+        m_tree->setModel(m_model);
+        SizeColumns();
+        m_tree->show();
+        setFocusProxy(m_tree);
+    } else {
+        if (m_tree) {
+            m_tree->setModel(nullptr);
+            m_tree->hide();
+        }
+        m_list->setModel(nullptr);
+        // Fixed cells: the layout never asks the rows for their sizes.
+        if (m_style == vsIcon) {
+            m_list->setViewMode(QListView::IconMode);
+            m_list->setMovement(QListView::Static);
+            m_list->setFlow(QListView::LeftToRight);
+            m_list->setIconSize(QSize(32, 32));
+            m_list->setGridSize(QSize(96, 68));
+            m_list->setWordWrap(true);
+        } else {
+            m_list->setViewMode(QListView::ListMode);
+            m_list->setFlow(m_style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+            m_list->setIconSize(QSize(16, 16));
+            m_list->setGridSize(QSize(m_style == vsList ? 200 : 170, 20));
+            m_list->setWordWrap(false);
+        }
+        m_list->setWrapping(true);
+        m_list->setResizeMode(QListView::Adjust);
+        m_list->setUniformItemSizes(true);
+        m_list->setTextElideMode(Qt::ElideRight);
+        m_list->setModel(m_model);
+        m_list->show();
+        setFocusProxy(m_list);
+    }
+    if (current >= 0 && current < ItemCount())
+        View()->setCurrentIndex(m_model->index(current, 0));
+}
+
+void TShellListView::SizeColumns()
+{
+    if (!m_tree || !m_tree->model())
+        return;
+    // Widths from the titles only: measuring 100 000 rows would cost more than reading them.
+    QHeaderView* header = m_tree->header();
+    const QFontMetrics fm(header->font());
+    const std::vector<Column> columns = Columns(m_model->Location().kind);
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const int title = fm.horizontalAdvance(columns[size_t(c)].title) + 24;
+        const int role = columns[size_t(c)].role;
+        const int least = role == ColName ? 220 : role == ColType ? 170 : role == ColSize ? 90 : 120;
+        header->resizeSection(c, qMax(least, title));
+    }
+}
+
+int TShellListView::CurrentRow() const
+{
+    QAbstractItemView* view = View();
+    if (!view || !view->model() || !view->selectionModel())
+        return -1;
+    const QModelIndex index = view->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void TShellListView::OpenItem(int row)
+{
+    if (row < 0 || row >= ItemCount())
+        return;
+    const Item item = m_model->ItemAt(row); // a copy: opening a folder replaces the rows
+    const Location here = m_model->Location();
+    Reported([&] {
+        Location target;
+        if (TargetOf(here, item, target)) {
+            if (target.kind == FolderKind::FileSystem && !IsDirPath(target.path))
+                throw Exception(QStringLiteral("Не вдалося відкрити %1: папку не знайдено").arg(Quoted(item.name)));
+            Navigate(target);
+            return;
+        }
+        if (item.kind == ItemKind::Place)
+            throw Exception(QStringLiteral("Не вдалося відкрити %1: папки немає на цьому комп’ютері").arg(Quoted(item.name)));
+        const QByteArray path = Shell::ItemPath(here, item);
+        switch (item.kind) {
+        case ItemKind::App:
+            LaunchDesktopEntry(path, item.name);
+            break;
+        case ItemKind::Printer:
+            ShowProperties(row);
+            break;
+        default:
+            if (IsDesktopEntryFile(path))
+                LaunchDesktopEntry(path, item.name);
+            else
+                OpenFile(path, item.name);
+        }
+    });
+}
+
+void TShellListView::GoUp()
+{
+    Location parent;
+    if (ParentOf(m_model->Location(), parent))
+        Reported([&] { Navigate(parent); });
+}
+
+void TShellListView::Refresh()
+{
+    const int current = CurrentRow();
+    Fill(m_model->Location());
+    if (current >= 0 && current < ItemCount())
+        View()->setCurrentIndex(m_model->index(current, 0));
+}
+
+void TShellListView::ShowProperties(int row)
+{
+    if (row >= 0 && row < ItemCount())
+        ShowShellProperties(this, *m_model, row);
+}
+
+bool TShellListView::RenameItem(int row, const QString& name)
+{
+    if (row < 0 || row >= ItemCount() || !(m_model->flags(m_model->index(row, 0)) & Qt::ItemIsEditable))
+        return false;
+    bool ok = false;
+    Reported([&] {
+        RenameNoReplace(m_model->Location().path, m_model->ItemAt(row).RawName(), name);
+        m_model->RenameItem(row, name.toUtf8());
+        ok = true;
+    });
+    return ok;
+}
+
+void TShellListView::TrashItem(int row)
+{
+    if (row < 0 || row >= ItemCount())
+        return;
+    Reported([&] {
+        const QString name = m_model->ItemAt(row).name;
+        MoveToTrash(ItemPath(row), name);
+        m_model->RemoveItem(row);
+    });
+}
+
+void TShellListView::CopyLocation(int row)
+{
+    const QByteArray path = ItemPath(row);
+    auto* data = new QMimeData;
+    if (path.isEmpty()) {
+        data->setText(row >= 0 && row < ItemCount() ? m_model->ItemAt(row).name : FolderName());
+    } else {
+        data->setText(QString::fromUtf8(path));
+        data->setUrls({FileUrl(path)});
+    }
+    QApplication::clipboard()->setMimeData(data);
+}
+
+QMenu* TShellListView::CreateContextMenu(int row, QWidget* parent)
+{
+    if (row < 0 || row >= ItemCount())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    const Item& item = m_model->ItemAt(row);
+    const FolderKind kind = m_model->Location().kind;
+    const QByteArray path = ItemPath(row);
+    auto add = [&](const char* id, const QString& text, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(id));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QAction* open = add("actOpen", item.kind == ItemKind::App ? QStringLiteral("Запустити") : QStringLiteral("Відкрити"), [this, row] { OpenItem(row); });
+    menu->setDefaultAction(open);
+    menu->addSeparator();
+    if (m_model->flags(m_model->index(row, 0)) & Qt::ItemIsEditable) {
+        add("actRename", QStringLiteral("Перейменувати"), [this, row] {
+            View()->setCurrentIndex(m_model->index(row, 0));
+            View()->edit(m_model->index(row, 0));
+        });
+        add("actTrash", QStringLiteral("Перемістити до Корзини"), [this, row] { TrashItem(row); });
+    }
+    if (!path.isEmpty() && kind != FolderKind::Trash)
+        add("actCopyLocation", QStringLiteral("Копіювати розташування"), [this, row] { CopyLocation(row); });
+    menu->addSeparator();
+    add("actProperties", QStringLiteral("Властивості"), [this, row] { ShowProperties(row); });
+    return menu;
+}
+
+void TShellListView::ShowMenu(const QPoint& pos)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(sender());
+    if (!view)
+        return;
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid())
+        return;
+    QMenu* menu = CreateContextMenu(index.row(), this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(view->viewport()->mapToGlobal(pos));
+}
+
+bool TShellListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        emit MouseMove();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress && (watched == m_list || watched == m_tree)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        // Keys an open name editor lets through are not commands.
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != view && view->isAncestorOf(focus))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (key->modifiers() & Qt::AltModifier)
+                ShowProperties(CurrentRow());
+            else
+                OpenItem(CurrentRow());
+            return true;
+        case Qt::Key_Backspace:
+            GoUp();
+            return true;
+        case Qt::Key_F5:
+            Refresh();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TShellListView::mouseMoveEvent(QMouseEvent* event)
+{
+    emit MouseMove();
+    QWidget::mouseMoveEvent(event);
+}

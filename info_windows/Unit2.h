@@ -1,0 +1,25 @@
+#pragma once
+// About window: the program's name, version and author.
+#include "Controls.h"
+#include "TForm.h"
+
+#include <memory>
+
+namespace Ui {
+class TAboutBox;
+}
+
+class TAboutBox : public TForm {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+    ~TAboutBox() override;
+
+    // The window's elements by their names.
+    std::unique_ptr<Ui::TAboutBox> ui;
+
+public slots:
+    void SpeedButton1Click();
+};
+
+extern TAboutBox* AboutBox;

@@ -1,0 +1,16 @@
+#include "Unit3.h"
+
+#include "ui_Unit3.h"
+
+TAboutBox1* AboutBox1 = nullptr;
+
+TAboutBox1::TAboutBox1(QWidget* parent) : TForm(parent), ui(std::make_unique<Ui::TAboutBox1>())
+{
+    ui->setupUi(this);
+    FinishLayout();
+}
+
+TAboutBox1::~TAboutBox1() = default;
+
+// Close hides the window; for a modal showing that ends ShowModal with mrCancel.
+void TAboutBox1::SpeedButton1Click() { Close(); }

@@ -1,0 +1,325 @@
+#include "Files.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+ChangeDirFault& Fault()
+{
+    static ChangeDirFault fault;
+    return fault;
+}
+
+inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+bool IsAscii(const QByteArray& s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Strict UTF-8 decoding (no overlong forms, no surrogates); false for anything else.
+bool DecodeUtf8(const QByteArray& s, std::u32string& out)
+{
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(s.constData());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80) {
+            out.push_back(c);
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        char32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1; cp = c & 0x1F; min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2; cp = c & 0x0F; min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3; cp = c & 0x07; min = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < extra)
+            return false;
+        for (int i = 0; i < extra; ++i) {
+            const unsigned char k = *p++;
+            if ((k & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (k & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        out.push_back(cp);
+    }
+    return true;
+}
+
+// Greedy matching with one remembered star: linear for a single star, never exponential.
+template <class T>
+bool Glob(const T* n, std::size_t nl, const T* p, std::size_t pl)
+{
+    std::size_t ni = 0, pi = 0, starP = std::string::npos, starN = 0;
+    while (ni < nl) {
+        if (pi < pl && (p[pi] == T('?') || p[pi] == n[ni])) {
+            ++ni;
+            ++pi;
+        } else if (pi < pl && p[pi] == T('*')) {
+            starP = pi++;
+            starN = ni;
+        } else if (starP != std::string::npos) {
+            pi = starP + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pl && p[pi] == T('*'))
+        ++pi;
+    return pi == pl;
+}
+
+template <class T>
+bool Contains(const T* n, std::size_t nl, T c)
+{
+    return std::find(n, n + nl, c) != n + nl;
+}
+
+// The extension rules on top of plain globbing: "x.*" also takes a name without that dot, and
+// "x." takes only names without a dot.
+template <class T>
+bool MatchUnits(const T* n, std::size_t nl, const T* p, std::size_t pl)
+{
+    if (pl >= 2 && p[pl - 2] == T('.') && p[pl - 1] == T('*'))
+        return Glob(n, nl, p, pl) || Glob(n, nl, p, pl - 2);
+    if (pl >= 1 && p[pl - 1] == T('.'))
+        return !Contains(n, nl, T('.')) && Glob(n, nl, p, pl - 1);
+    return Glob(n, nl, p, pl);
+}
+
+void FoldCodePoints(std::u32string& s)
+{
+    for (char32_t& c : s)
+        c = c < 0x80 ? FoldAscii(static_cast<unsigned char>(c)) : QChar::toCaseFolded(c);
+}
+
+// A mask prepared once for many names.
+class Matcher {
+public:
+    explicit Matcher(const QByteArray& mask)
+    {
+        m_all = mask == "*" || mask == "*.*";
+        m_asciiMask = IsAscii(mask);
+        m_bytes.reserve(mask.size());
+        for (char c : mask)
+            m_bytes.push_back(static_cast<char>(FoldAscii(static_cast<unsigned char>(c))));
+        m_maskUtf8 = DecodeUtf8(mask, m_points);
+        if (m_maskUtf8)
+            FoldCodePoints(m_points);
+    }
+
+    bool Match(const char* name, std::size_t len) const
+    {
+        if (m_all)
+            return true;
+        bool ascii = true;
+        for (std::size_t i = 0; i < len && ascii; ++i)
+            ascii = static_cast<unsigned char>(name[i]) < 0x80;
+        if (ascii && m_asciiMask) {
+            m_nameBytes.assign(name, len);
+            for (char& c : m_nameBytes)
+                c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+            return MatchUnits(m_nameBytes.data(), m_nameBytes.size(), m_bytes.data(), m_bytes.size());
+        }
+        if (m_maskUtf8 && DecodeUtf8(QByteArray::fromRawData(name, static_cast<qsizetype>(len)), m_namePoints)) {
+            FoldCodePoints(m_namePoints);
+            return MatchUnits(m_namePoints.data(), m_namePoints.size(), m_points.data(), m_points.size());
+        }
+        // Not text on one side: bytes, with only the Latin letters folded.
+        m_nameBytes.assign(name, len);
+        for (char& c : m_nameBytes)
+            c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+        return MatchUnits(m_nameBytes.data(), m_nameBytes.size(), m_bytes.data(), m_bytes.size());
+    }
+
+private:
+    bool m_all = false;
+    bool m_asciiMask = true;
+    bool m_maskUtf8 = false;
+    std::string m_bytes;
+    std::u32string m_points;
+    mutable std::string m_nameBytes;
+    mutable std::u32string m_namePoints;
+};
+
+// Name order: Latin letters without case, then bytes.
+bool NameLess(const char* a, std::size_t al, const char* b, std::size_t bl)
+{
+    const std::size_t n = std::min(al, bl);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
+        const unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (al != bl)
+        return al < bl;
+    return std::memcmp(a, b, n) < 0;
+}
+
+} // namespace
+
+int ErrorCodeFor(int err)
+{
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM: return kErrAccessDenied;
+    case ENAMETOOLONG: return kErrFilenameExcedRange;
+    case ELOOP: return kErrCantResolveFilename;
+    default: return kErrGenFailure;
+    }
+}
+
+QByteArray GetCurrentDir(int* error)
+{
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) {
+        const int e = errno;
+        if (error)
+            *error = (e == ERANGE) ? kErrFilenameExcedRange : ErrorCodeFor(e);
+        return {};
+    }
+    if (error)
+        *error = 0;
+    return QByteArray(buf);
+}
+
+int SetCurrentDir(const QByteArray& path)
+{
+    if (Fault()) {
+        if (const int e = Fault()(path))
+            return ErrorCodeFor(e);
+    }
+    if (path.isEmpty())
+        return ErrorCodeFor(ENOENT);
+    if (path.contains('\0'))
+        return ErrorCodeFor(EINVAL);
+    // The parent's path is always shorter; only a step down can outgrow the limit.
+    if (path == "..")
+        return ::chdir("..") == 0 ? 0 : ErrorCodeFor(errno);
+
+    const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (::chdir(path.constData()) != 0) {
+        const int e = errno;
+        if (saved >= 0)
+            ::close(saved);
+        return ErrorCodeFor(e);
+    }
+    char buf[PATH_MAX];
+    int result = 0;
+    if (!::getcwd(buf, sizeof buf) && (errno == ERANGE || errno == ENAMETOOLONG)) {
+        // Too long for the path limit: go back where we were.
+        result = kErrFilenameExcedRange;
+        if (saved < 0 || ::fchdir(saved) != 0)
+            (void)::chdir("..");
+    }
+    if (saved >= 0)
+        ::close(saved);
+    return result;
+}
+
+void SetChangeDirFault(ChangeDirFault fault) { Fault() = std::move(fault); }
+
+bool MatchesMask(const QByteArray& name, const QByteArray& mask)
+{
+    return Matcher(mask).Match(name.constData(), static_cast<std::size_t>(name.size()));
+}
+
+FindScan::FindScan(const QByteArray& mask, std::uint32_t allowance, std::uint32_t keep)
+{
+    DIR* dir = ::opendir(".");
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    const Matcher matcher(mask);
+    const std::uint32_t barred = ((faHidden | faSysFile | faVolumeId | faDirectory) & ~allowance) | ~keep;
+
+    while (const dirent* e = ::readdir(dir)) {
+        ++m_seen;
+        const char* name = e->d_name;
+        std::uint32_t attr = name[0] == '.' ? std::uint32_t(faHidden) : 0u;
+        if (attr & barred)
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st;
+        bool haveStat = false;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone meanwhile
+            haveStat = true;
+            type = IFTODT(st.st_mode);
+        }
+        switch (type) {
+        case DT_DIR: attr |= faDirectory; break;
+        case DT_REG: attr |= faArchive; break;
+        case DT_LNK: attr |= faSymLink; break;
+        default: attr |= faDevice; break;
+        }
+        if (attr & barred)
+            continue;
+        const std::size_t len = std::strlen(name);
+        if (!matcher.Match(name, len))
+            continue;
+        // Only entries that get this far cost a status call, and links are never followed.
+        if (type == DT_DIR || type == DT_REG) {
+            if (!haveStat && ::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+                attr |= faReadOnly;
+            if (attr & barred)
+                continue;
+        }
+        m_items.push_back({static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(len), attr});
+        m_names.append(name, static_cast<qsizetype>(len));
+    }
+    ::closedir(dir);
+
+    const char* base = m_names.constData();
+    std::sort(m_items.begin(), m_items.end(), [base](const Item& a, const Item& b) {
+        return NameLess(base + a.offset, a.length, base + b.offset, b.length);
+    });
+}
+
+bool FindScan::Next(FindEntry& out)
+{
+    if (m_next >= m_items.size())
+        return false;
+    const Item& it = m_items[m_next++];
+    out.name = QByteArray(m_names.constData() + it.offset, it.length);
+    out.attr = it.attr;
+    return true;
+}
+
+} // namespace platform

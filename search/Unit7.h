@@ -1,0 +1,48 @@
+#pragma once
+// The search window: a name mask and a start folder, the folder picker, the tree search and its
+// result list with the count line.
+#include "Controls.h"
+#include "TForm.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace Ui {
+class TForm7;
+}
+
+class TForm7 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm7(QWidget* parent = nullptr);
+    ~TForm7() override;
+
+    // The window's elements by their names (ui->Memo1, ui->Edit2, ...).
+    std::unique_ptr<Ui::TForm7> ui;
+
+public slots:
+    void SpeedButton1Click();
+    void Button2Click();
+    void Edit2Click();
+    void Edit1MouseMove();
+    void Edit2MouseMove();
+    void Memo1MouseMove();
+    void Button1Click();
+};
+
+extern TForm7* Form7;
+
+// The state of the running search.
+extern QString SearchMask; // as typed in the mask field
+extern QString SearchDir;  // the start folder as typed, then the folder being scanned, ending in "/"
+extern qint32 FoundCount;
+
+// Walks the tree under the current directory: every matching file becomes a line of the result
+// list, and the main window's list view is pointed at its folder. Raises EInOutError when a
+// change of directory fails; the current directory then stays where the walk was.
+void SearchTree();
+
+// The folder dialog with the prompt: the confirmed folder, or "" when cancelled.
+QString SelectFolder(const QString& prompt);

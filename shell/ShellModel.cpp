@@ -1,0 +1,254 @@
+#include "ShellModel.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QStyle>
+
+using namespace Shell;
+
+namespace {
+
+QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback)
+{
+    if (name.startsWith(u'/')) {
+        QIcon icon(name);
+        if (!icon.isNull())
+            return icon;
+    } else if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
+        return QIcon::fromTheme(name);
+    }
+    return QApplication::style()->standardIcon(fallback);
+}
+
+// Type names come from the MIME database in Ukrainian whatever the process locale is.
+QString UkrainianComment(const QMimeType& mime)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    const QString comment = mime.comment();
+    QLocale::setDefault(saved);
+    return comment;
+}
+
+QString KindText(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Place:
+        return QStringLiteral("Системна папка");
+    case ItemKind::Volume:
+        return QStringLiteral("Диск");
+    case ItemKind::NetMount:
+        return QStringLiteral("Мережна папка");
+    case ItemKind::Category:
+        return QStringLiteral("Папка меню");
+    case ItemKind::App:
+        return QStringLiteral("Програма");
+    case ItemKind::Font:
+        return QStringLiteral("Шрифт");
+    case ItemKind::Printer:
+        return QStringLiteral("Принтер");
+    case ItemKind::Folder:
+        return QStringLiteral("Папка з файлами");
+    case ItemKind::File:
+        break;
+    }
+    return QStringLiteral("Файл");
+}
+
+QStyle::StandardPixmap FallbackOf(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Place:
+        return QStyle::SP_ComputerIcon;
+    case ItemKind::Volume:
+        return QStyle::SP_DriveHDIcon;
+    case ItemKind::NetMount:
+        return QStyle::SP_DriveNetIcon;
+    case ItemKind::Category:
+    case ItemKind::Folder:
+        return QStyle::SP_DirIcon;
+    case ItemKind::Printer:
+        return QStyle::SP_ComputerIcon;
+    default:
+        return QStyle::SP_FileIcon;
+    }
+}
+
+} // namespace
+
+ShellModel::ShellModel(QObject* parent) : QAbstractTableModel(parent), m_columns(Columns(m_loc.kind)) {}
+
+void ShellModel::SetListing(const Shell::Location& loc, Shell::Listing&& listing)
+{
+    beginResetModel();
+    m_loc = loc;
+    m_listing = std::move(listing);
+    m_columns = Columns(loc.kind);
+    endResetModel();
+}
+
+void ShellModel::ClearItems()
+{
+    beginResetModel();
+    m_listing = {};
+    endResetModel();
+}
+
+const Detail* ShellModel::DetailOf(const Item& item) const
+{
+    return item.detail ? &m_listing.details[item.detail - 1] : nullptr;
+}
+
+void ShellModel::RemoveItem(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_listing.items.erase(m_listing.items.begin() + row);
+    endRemoveRows();
+}
+
+void ShellModel::RenameItem(int row, const QByteArray& raw)
+{
+    Item& item = m_listing.items[size_t(row)];
+    item.name = QString::fromUtf8(raw);
+    item.bytes = item.name.toUtf8() == raw ? QByteArray() : raw;
+    item.type = 0;
+    item.flags = quint8(item.flags & ~(IfStated | IfHidden)) | (raw.startsWith('.') ? IfHidden : 0);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+quint16 ShellModel::AddType(const QString& key, const QString& comment, const QIcon& icon) const
+{
+    m_types.push_back({comment, icon});
+    const auto id = quint16(m_types.size());
+    m_typeIndex.insert(key, id);
+    return id;
+}
+
+quint16 ShellModel::TypeOf(const Item& item) const
+{
+    if (item.type)
+        return item.type;
+    QString key;
+    if (item.kind == ItemKind::File) {
+        static const QMimeDatabase db;
+        // By the name only: reading contents of 100 000 files would cost more than listing them.
+        const QMimeType mime = db.mimeTypeForFile(item.name, QMimeDatabase::MatchExtension);
+        key = mime.name();
+        if (const quint16 id = m_typeIndex.value(key))
+            return item.type = id;
+        QIcon icon = QIcon::hasThemeIcon(mime.iconName()) ? QIcon::fromTheme(mime.iconName())
+                                                          : ThemeIcon(mime.genericIconName(), QStyle::SP_FileIcon);
+        QString comment = mime.isDefault() ? KindText(ItemKind::File) : UkrainianComment(mime);
+        return item.type = AddType(key, comment, icon);
+    }
+    const Detail* detail = DetailOf(item);
+    const QString iconName = detail ? detail->icon : QString();
+    key = QString::number(int(item.kind)) + u'|' + iconName;
+    if (const quint16 id = m_typeIndex.value(key))
+        return item.type = id;
+    QString name = iconName;
+    if (name.isEmpty())
+        name = item.kind == ItemKind::Folder ? QStringLiteral("folder") : item.kind == ItemKind::App ? QStringLiteral("application-x-executable") : QString();
+    return item.type = AddType(key, KindText(item.kind), ThemeIcon(name, FallbackOf(item.kind)));
+}
+
+const Item& ShellModel::Stated(int row) const
+{
+    Item& item = m_listing.items[size_t(row)];
+    if (!(item.flags & IfStated) && IsFileSystemListing(m_loc.kind))
+        StatItem(m_loc, item, item);
+    return item;
+}
+
+QString ShellModel::TypeText(int row) const { return m_types[TypeOf(ItemAt(row)) - 1].comment; }
+
+QIcon ShellModel::Icon(int row) const { return m_types[TypeOf(ItemAt(row)) - 1].icon; }
+
+QString ShellModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const int role = m_columns[size_t(column)].role;
+    switch (role) {
+    case ColName:
+        return ItemAt(row).name;
+    case ColSize: {
+        const Item& item = Stated(row);
+        return item.kind == ItemKind::File || item.kind == ItemKind::Font ? FormatSize(item.size) : QString();
+    }
+    case ColType:
+        return TypeText(row);
+    case ColModified:
+        return ItemAt(row).kind == ItemKind::Place ? QString() : FormatTime(Stated(row).mtime);
+    default: {
+        const Detail* detail = DetailOf(ItemAt(row));
+        return detail ? detail->columns.value(role) : QString();
+    }
+    }
+}
+
+int ShellModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_listing.items.size());
+}
+
+int ShellModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ShellModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(index.row(), index.column());
+    case Qt::EditRole:
+        return index.column() == 0 ? QVariant(ItemAt(index.row()).name) : QVariant();
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(Icon(index.row())) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (m_columns[size_t(index.column())].role == ColSize)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ShellModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[size_t(section)].title;
+    if (role == Qt::TextAlignmentRole && m_columns[size_t(section)].role == ColSize)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags ShellModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Item& item = ItemAt(index.row());
+    const bool renamable = (m_loc.kind == FolderKind::FileSystem || m_loc.kind == FolderKind::Desktop)
+        && (item.kind == ItemKind::File || item.kind == ItemKind::Folder);
+    if (renamable && index.column() == 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ShellModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != 0 || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const QString name = value.toString();
+    if (name == ItemAt(index.row()).name)
+        return false; // left as it was: nothing to do, even for a name shown with replacements
+    return renamer ? renamer(index.row(), name) : false;
+}

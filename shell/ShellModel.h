@@ -1,0 +1,52 @@
+#pragma once
+// The rows of the shell list: one plain struct per item, no per-row Qt objects. Icons and type
+// names are looked up once per type and only for rows that are shown.
+#include "ShellNamespace.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+
+#include <functional>
+
+class ShellModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ShellModel(QObject* parent = nullptr);
+
+    void SetListing(const Shell::Location& loc, Shell::Listing&& listing);
+    void ClearItems(); // the location stays
+    const Shell::Location& Location() const { return m_loc; }
+    const Shell::Item& ItemAt(int row) const { return m_listing.items[size_t(row)]; }
+    const Shell::Detail* DetailOf(const Shell::Item& item) const;
+    void RemoveItem(int row);
+    void RenameItem(int row, const QByteArray& raw);
+    QString Text(int row, int column) const;
+    QString TypeText(int row) const;
+    QIcon Icon(int row) const;
+
+    // Asked to rename a row; returns false after telling the user why it failed.
+    std::function<bool(int row, const QString& name)> renamer;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    struct TypeEntry {
+        QString comment;
+        QIcon icon;
+    };
+    quint16 TypeOf(const Shell::Item& item) const;
+    quint16 AddType(const QString& key, const QString& comment, const QIcon& icon) const;
+    const Shell::Item& Stated(int row) const;
+
+    Shell::Location m_loc;
+    mutable Shell::Listing m_listing;
+    std::vector<Shell::Column> m_columns;
+    mutable std::vector<TypeEntry> m_types;
+    mutable QHash<QString, quint16> m_typeIndex;
+};

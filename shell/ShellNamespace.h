@@ -1,0 +1,120 @@
+#pragma once
+// The shell namespace on Linux: the special folders, how a root text resolves to a folder, and
+// how a folder is read into items. No widgets here; the list view shows what this gives.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace Shell {
+
+enum class FolderKind : quint8 {
+    FileSystem,   // a real folder; Location::path holds its bytes
+    Desktop,      // namespace root: the four places, then the desktop folder (path)
+    Computer,     // mounted volumes
+    Network,      // network mounts and GVfs mounts
+    Trash,        // the user's Trash (path: its files folder)
+    StartMenu,    // the shared application menu: one item per category
+    MenuCategory, // one category of the menu (path: the category key)
+    ControlPanel, // settings applications
+    Fonts,
+    Printers,
+    Recent,
+};
+
+struct Location {
+    FolderKind kind = FolderKind::Computer;
+    QByteArray path;
+    bool operator==(const Location&) const = default;
+};
+
+enum class ItemKind : quint8 {
+    Folder,   // a directory (or a link to one)
+    File,
+    Place,    // a special folder shown as an item; bytes: its root name
+    Volume,   // bytes: mount point
+    NetMount, // bytes: mount point
+    Category, // bytes: category key
+    App,      // bytes: desktop entry file
+    Font,     // bytes: font file
+    Printer,  // bytes: printer name (UTF-8)
+};
+
+enum ItemFlag : quint8 {
+    IfHidden = 0x01,
+    IfLink = 0x02,
+    IfReadOnly = 0x04,
+    IfStated = 0x08, // size and mtime are known (or known to be unreadable)
+    IfGone = 0x10,   // the entry vanished when it was looked at again
+};
+
+// One listed item. Kept small: a folder of 100 000 files is 100 000 of these.
+struct Item {
+    QString name;           // as shown; invalid UTF-8 bytes become replacement characters
+    QByteArray bytes;       // see ItemKind; for Folder/File entries of a folder: the name's own
+                            // bytes when they differ from name.toUtf8(), else empty
+    qint64 size = -1;
+    qint64 mtime = INT64_MIN; // seconds since the epoch
+    quint32 detail = 0;     // 1 + index into Listing::details, 0 for none
+    mutable quint16 type = 0; // filled by the view's type cache, 0 until looked up
+    ItemKind kind = ItemKind::File;
+    quint8 flags = 0;
+
+    bool IsContainer() const { return kind != ItemKind::File && kind != ItemKind::App && kind != ItemKind::Font && kind != ItemKind::Printer; }
+    QByteArray RawName() const { return bytes.isEmpty() ? name.toUtf8() : bytes; }
+};
+
+struct Detail {
+    QStringList columns; // the folder kind's detail columns that are text
+    QString icon;        // icon theme name, if the item has its own
+};
+
+struct Listing {
+    std::vector<Item> items;
+    std::vector<Detail> details;
+};
+
+// A report column: what it shows.
+enum ColumnRole : int { ColName = -1, ColSize = -2, ColType = -3, ColModified = -4 }; // >= 0: detail index
+struct Column {
+    QString title;
+    int role;
+};
+std::vector<Column> Columns(FolderKind kind);
+
+// The eleven special-folder names, Latin letters compared without case.
+bool IsSpecialName(const QString& root);
+// Resolves a root text. False when it names nothing this machine has.
+bool Resolve(const QString& root, Location& out);
+
+// Reads a folder; an unreadable one gives an empty listing. With statAll, file-system entries
+// get their size and times now (else the view asks for them as rows are shown).
+Listing Read(const Location& loc, bool statAll);
+
+// Fills size, mtime and the read-only flag of a file-system item, once.
+void StatItem(const Location& loc, const Item& item, Item& out);
+
+// The path bytes an item stands for (empty for printers, categories and places).
+QByteArray ItemPath(const Location& loc, const Item& item);
+// Where opening a container item leads. False for items that are not containers.
+bool TargetOf(const Location& loc, const Item& item, Location& out);
+// One level up; false at the top of the namespace.
+bool ParentOf(const Location& loc, Location& out);
+// A readable text for a folder: its path, or the special folder's Ukrainian name.
+QString DisplayName(const Location& loc);
+bool IsFileSystemListing(FolderKind kind); // items are entries of Location::path
+
+// Ukrainian texts shared by the view.
+QString FormatSize(qint64 bytes);
+QString FormatTime(qint64 secs);
+QString ErrnoText(int err);
+QString Quoted(const QString& s); // «s»
+
+// Environment-dependent folders, looked up each time (tests move HOME and XDG_* around).
+QByteArray TrashFolder();      // $XDG_DATA_HOME/Trash
+QByteArray AutostartFolder();  // first of $XDG_CONFIG_DIRS + /autostart
+QByteArray RecentFile();       // $XDG_DATA_HOME/recently-used.xbel
+
+} // namespace Shell

@@ -1,0 +1,298 @@
+// The files part of the platform layer: wildcard matching, enumeration with attribute bits,
+// changes of the current directory and their error codes.
+#include "Files.h"
+#include "test_files_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <climits>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+void Touch(const QByteArray& path, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, mode);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+    ::chmod(path.constData(), mode);
+}
+
+void MakeDir(const QByteArray& path, mode_t mode = 0755)
+{
+    QVERIFY2(::mkdir(path.constData(), 0755) == 0, path.constData());
+    ::chmod(path.constData(), mode);
+}
+
+std::map<QByteArray, std::uint32_t> Scan(const QByteArray& mask, std::uint32_t allowance, QList<QByteArray>* order = nullptr)
+{
+    std::map<QByteArray, std::uint32_t> out;
+    FindScan scan(mask, allowance);
+    FindEntry e;
+    while (scan.Next(e)) {
+        out[e.name] = e.attr;
+        if (order)
+            order->append(e.name);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_start = GetCurrentDir(); }
+    void cleanup()
+    {
+        SetChangeDirFault({});
+        QVERIFY(::chdir(m_start.constData()) == 0);
+    }
+
+    void wildcard_data();
+    void wildcard();
+    void enumerationAttributes();
+    void enumerationOrderAndKeep();
+    void changeDirErrors_data();
+    void changeDirErrors();
+    void changeDirRelativeAndParent();
+    void pathLimitRefused();
+    void currentDirRemoved();
+
+private:
+    QByteArray m_start;
+};
+
+void TestFiles::wildcard_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("mask");
+    QTest::addColumn<bool>("match");
+
+    QTest::newRow("star-dot-star takes a dotless name") << QByteArray("Makefile") << QByteArray("*.*") << true;
+    QTest::newRow("star-dot-star takes a dotted name") << QByteArray("a.b.c") << QByteArray("*.*") << true;
+    QTest::newRow("star takes all") << QByteArray("x") << QByteArray("*") << true;
+    QTest::newRow("extension") << QByteArray("report.TXT") << QByteArray("*.txt") << true;
+    QTest::newRow("extension is the whole tail") << QByteArray("report.txt.bak") << QByteArray("*.txt") << false;
+    QTest::newRow("case folded both ways") << QByteArray("readme") << QByteArray("README") << true;
+    QTest::newRow("question mark is one character") << QByteArray("ab") << QByteArray("a?") << true;
+    QTest::newRow("question mark is not zero characters") << QByteArray("a") << QByteArray("a?") << false;
+    QTest::newRow("question mark is one Cyrillic letter") << QByteArray("файл") << QByteArray("фа?л") << true;
+    QTest::newRow("Cyrillic case folded") << QByteArray("ЗВІТ.doc") << QByteArray("звіт.*") << true;
+    QTest::newRow("name.* takes the bare name") << QByteArray("readme") << QByteArray("readme.*") << true;
+    QTest::newRow("name.* takes an extension") << QByteArray("readme.md") << QByteArray("readme.*") << true;
+    QTest::newRow("name.* still needs the name") << QByteArray("readmeX") << QByteArray("readme.*") << false;
+    QTest::newRow("trailing dot takes a dotless name") << QByteArray("Makefile") << QByteArray("*.") << true;
+    QTest::newRow("trailing dot refuses an extension") << QByteArray("a.txt") << QByteArray("*.") << false;
+    QTest::newRow("trailing dot after a name") << QByteArray("abc") << QByteArray("abc.") << true;
+    QTest::newRow("brackets are literal") << QByteArray("a") << QByteArray("[a]") << false;
+    QTest::newRow("brackets match themselves") << QByteArray("[a]") << QByteArray("[a]") << true;
+    QTest::newRow("backslash is literal") << QByteArray("a\\b") << QByteArray("a\\b") << true;
+    QTest::newRow("backslash escapes nothing") << QByteArray("a*") << QByteArray("a\\*") << false;
+    QTest::newRow("percent is literal") << QByteArray("abc") << QByteArray("a%") << false;
+    QTest::newRow("percent matches itself") << QByteArray("50%") << QByteArray("*%") << true;
+    QTest::newRow("blanks are a name") << QByteArray("   ") << QByteArray("   ") << true;
+    QTest::newRow("blanks are not every name") << QByteArray("a") << QByteArray("   ") << false;
+    QTest::newRow("star backtracks") << QByteArray("aXbXbc") << QByteArray("a*bc") << true;
+    QTest::newRow("many stars, no blow-up") << QByteArray(60, 'a') << QByteArray("*a*a*a*a*a*a*a*a*b") << false;
+    QTest::newRow("non-UTF-8 name by bytes") << QByteArray("\xff\xfe.txt") << QByteArray("*.TXT") << true;
+    QTest::newRow("non-UTF-8 byte against ?") << QByteArray("\xff") << QByteArray("?") << true;
+    QTest::newRow("non-UTF-8 mask by bytes") << QByteArray("A\xe9.c") << QByteArray("a\xe9.*") << true;
+    QTest::newRow("empty mask takes nothing") << QByteArray("a") << QByteArray("") << false;
+}
+
+void TestFiles::wildcard()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, mask);
+    QFETCH(bool, match);
+    QCOMPARE(MatchesMask(name, mask), match);
+}
+
+void TestFiles::enumerationAttributes()
+{
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    Touch(d + "/plain.txt");
+    Touch(d + "/locked.txt", 0444);
+    Touch(d + "/.hidden.txt");
+    Touch(d + "/\xff\xfe.txt");
+    MakeDir(d + "/sub");
+    MakeDir(d + "/ro", 0555);
+    MakeDir(d + "/.dot");
+    QVERIFY(::symlink("sub", (d + "/linkdir").constData()) == 0);
+    QVERIFY(::symlink("plain.txt", (d + "/link.txt").constData()) == 0);
+    QVERIFY(::mkfifo((d + "/pipe.txt").constData(), 0644) == 0);
+    QCOMPARE(SetCurrentDir(d), 0);
+
+    // The file scan's allowance: hidden entries and folders are skipped by the enumeration.
+    auto files = Scan("*.txt", faArchive);
+    const std::map<QByteArray, std::uint32_t> expectFiles = {
+        {"plain.txt", faArchive},
+        {"locked.txt", faArchive | faReadOnly},
+        {"\xff\xfe.txt", faArchive},
+        {"link.txt", faSymLink},
+        {"pipe.txt", faDevice},
+    };
+    QCOMPARE(files, expectFiles);
+
+    // The folder scan's allowance: folders come too, hidden ones still do not.
+    auto all = Scan("*", faDirectory);
+    QCOMPARE(all.count("sub"), 1u);
+    QCOMPARE(all["sub"], std::uint32_t(faDirectory));
+    QCOMPARE(all["ro"], std::uint32_t(faDirectory | faReadOnly));
+    QCOMPARE(all["linkdir"], std::uint32_t(faSymLink)); // never followed to the folder
+    QCOMPARE(all.count(".dot"), 0u);
+    QCOMPARE(all.count("."), 0u);
+    QCOMPARE(all.count(".hidden.txt"), 0u);
+
+    // Allowing hidden entries brings the dot names with their bit.
+    auto hidden = Scan("*", faDirectory | faHidden);
+    QCOMPARE(hidden[".dot"], std::uint32_t(faDirectory | faHidden));
+    QCOMPARE(hidden[".hidden.txt"], std::uint32_t(faArchive | faHidden));
+    QCOMPARE(hidden.count(".."), 1u);
+}
+
+void TestFiles::enumerationOrderAndKeep()
+{
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    for (const char* n : {"b", "C", "a", "B2", "c1"})
+        Touch(d + '/' + n);
+    QCOMPARE(SetCurrentDir(d), 0);
+    QList<QByteArray> order;
+    Scan("*", faArchive, &order);
+    QCOMPARE(order, (QList<QByteArray>{"a", "b", "B2", "C", "c1"}));
+
+    // Entries with a bit outside `keep` are left out: here every entry is a file.
+    FindScan folders("*", faDirectory, faDirectory);
+    FindEntry e;
+    QVERIFY(!folders.Next(e));
+    QCOMPARE(folders.EntriesSeen(), std::size_t(7)); // five files, "." and ".."
+}
+
+void TestFiles::changeDirErrors_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("injected");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("missing") << QByteArray("nope") << 0 << 2;
+    QTest::newRow("a file") << QByteArray("file") << 0 << 3;
+    QTest::newRow("link loop") << QByteArray("loopA") << 0 << 1921;
+    QTest::newRow("empty name") << QByteArray("") << 0 << 2;
+    QTest::newRow("EACCES") << QByteArray("sub") << EACCES << 5;
+    QTest::newRow("EPERM") << QByteArray("sub") << EPERM << 5;
+    QTest::newRow("EMFILE") << QByteArray("sub") << EMFILE << 4;
+    QTest::newRow("ENFILE") << QByteArray("sub") << ENFILE << 4;
+    QTest::newRow("ENAMETOOLONG") << QByteArray("sub") << ENAMETOOLONG << 206;
+    QTest::newRow("EIO") << QByteArray("sub") << EIO << 31;
+}
+
+void TestFiles::changeDirErrors()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, injected);
+    QFETCH(int, code);
+
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    Touch(d + "/file");
+    MakeDir(d + "/sub");
+    QVERIFY(::symlink("loopB", (d + "/loopA").constData()) == 0);
+    QVERIFY(::symlink("loopA", (d + "/loopB").constData()) == 0);
+    QCOMPARE(SetCurrentDir(d), 0);
+    const QByteArray before = GetCurrentDir();
+
+    QByteArray asked;
+    if (injected)
+        SetChangeDirFault([&](const QByteArray& p) { asked = p; return injected; });
+    QCOMPARE(SetCurrentDir(target), code);
+    QCOMPARE(GetCurrentDir(), before);
+    if (injected)
+        QCOMPARE(asked, target);
+}
+
+void TestFiles::changeDirRelativeAndParent()
+{
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    MakeDir(d + "/a");
+    MakeDir(d + "/a/\xff\xfe");
+    QCOMPARE(SetCurrentDir(d), 0);
+    QCOMPARE(GetCurrentDir(), d);
+    QCOMPARE(SetCurrentDir("a"), 0);
+    QCOMPARE(SetCurrentDir("\xff\xfe"), 0);
+    QCOMPARE(GetCurrentDir(), d + "/a/\xff\xfe");
+    QCOMPARE(SetCurrentDir(".."), 0);
+    QCOMPARE(SetCurrentDir(".."), 0);
+    QCOMPARE(GetCurrentDir(), d);
+    QCOMPARE(SetCurrentDir("/"), 0);
+    QCOMPARE(GetCurrentDir(), QByteArray("/"));
+}
+
+void TestFiles::pathLimitRefused()
+{
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray base = tmp.path();
+    QCOMPARE(SetCurrentDir(base), 0);
+
+    // Go down in long steps until the next step lands exactly on PATH_MAX - 1 bytes.
+    const int limit = PATH_MAX - 1;
+    int len = base.size();
+    while (limit - len > 256) {
+        const QByteArray name(200, 'd');
+        QVERIFY(::mkdir(name.constData(), 0755) == 0);
+        QCOMPARE(SetCurrentDir(name), 0);
+        len += 1 + name.size();
+    }
+    const QByteArray fits(limit - len - 1, 'f');
+    const QByteArray tooLong(limit - len, 't');
+    QVERIFY(::mkdir(fits.constData(), 0755) == 0);
+    QVERIFY(::mkdir(tooLong.constData(), 0755) == 0);
+    const QByteArray here = GetCurrentDir();
+    QCOMPARE(here.size(), len);
+
+    QCOMPARE(SetCurrentDir(tooLong), 206);
+    QCOMPARE(GetCurrentDir(), here); // refused, stayed
+    QCOMPARE(SetCurrentDir(fits), 0);
+    QCOMPARE(GetCurrentDir().size(), limit);
+    QCOMPARE(SetCurrentDir(".."), 0);
+    QCOMPARE(GetCurrentDir(), here);
+}
+
+void TestFiles::currentDirRemoved()
+{
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    MakeDir(d + "/gone");
+    QCOMPARE(SetCurrentDir(d + "/gone"), 0);
+    QVERIFY(::rmdir((d + "/gone").constData()) == 0);
+    int error = -1;
+    QVERIFY(GetCurrentDir(&error).isEmpty());
+    QCOMPARE(error, 2);
+    FindScan scan("*", faDirectory | faHidden);
+    FindEntry e;
+    QVERIFY(!scan.Next(e));
+    QCOMPARE(SetCurrentDir(".."), 0); // the way back out still works
+    QCOMPARE(GetCurrentDir(), d);
+}
+
+QTEST_GUILESS_MAIN(TestFiles)
+#include "test_files.moc"

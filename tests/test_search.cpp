@@ -1,0 +1,480 @@
+// The search window and the tree search, through the real windows of the program.
+#include "Controls.h"
+#include "FakeDesktop.h"
+#include "FolderDialog.h"
+#include "Files.h"
+#include "Program.h"
+#include "TApplication.h"
+#include "TMemo.h"
+#include "TShellListView.h"
+#include "Unit1.h"
+#include "Unit7.h"
+#include "test_files_tree.h"
+#include "ui_Unit1.h"
+#include "ui_Unit7.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static FakeDesktop desktop;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+void Touch(const QByteArray& path, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0)
+        ::close(fd);
+    ::chmod(path.constData(), mode);
+}
+
+void MakeDir(const QByteArray& path, mode_t mode = 0755)
+{
+    ::mkdir(path.constData(), 0755);
+    ::chmod(path.constData(), mode);
+}
+
+// The fixture tree. Expected lines, in order, are given by ExpectedLines().
+void BuildTree(const QByteArray& r)
+{
+    Touch(r + "/a.txt");
+    Touch(r + "/ro.txt", 0444);         // read-only: listed
+    Touch(r + "/.hidden.txt");          // hidden: not listed
+    Touch(r + "/b.dat");                // other extension
+    Touch(r + "/\xff\xfe.txt");         // not UTF-8: listed by its bytes
+    ::mkfifo((r + "/pipe.txt").constData(), 0644);                 // device: not listed
+    ::symlink("a.txt", (r + "/linkfile.txt").constData());         // link: not listed
+    MakeDir(r + "/dir.txt");            // named like the mask: entered, not listed
+    Touch(r + "/dir.txt/inner.txt");
+    MakeDir(r + "/sub");
+    Touch(r + "/sub/s2.TXT");
+    Touch(r + "/sub/s1.txt");
+    MakeDir(r + "/sub/deeper");
+    Touch(r + "/sub/deeper/d.txt");
+    MakeDir(r + "/.dotdir");            // dot-named: not entered
+    Touch(r + "/.dotdir/x.txt");
+    MakeDir(r + "/rodir");
+    Touch(r + "/rodir/r.txt");
+    ::chmod((r + "/rodir").constData(), 0555); // read-only folder: not entered
+    ::symlink("sub", (r + "/link").constData()); // never followed
+    ::symlink(".", (r + "/loop").constData());   // a loop, never followed
+}
+
+QStringList ExpectedLines(const QString& r)
+{
+    return {r + "/a.txt",          r + "/ro.txt",    r + QStringLiteral("/\uFFFD\uFFFD.txt"),
+            r + "/dir.txt/inner.txt", r + "/sub/s1.txt", r + "/sub/s2.TXT",
+            r + "/sub/deeper/d.txt"};
+}
+
+// Whether the list view can hold back folder reads until a command ends.
+template <class View>
+constexpr bool HasUpdateHold = requires(View* v) {
+    v->BeginUpdate();
+    v->EndUpdate();
+};
+
+Ui::TForm7* F7() { return Form7->ui.get(); }
+Ui::TForm1* F1() { return Form1->ui.get(); }
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_cwd = platform::GetCurrentDir();
+        m_program = std::make_unique<ProgramFixture>();
+        m_boxes = std::make_unique<BoxRecorder>();
+        m_tree = std::make_unique<testtree::TempTree>();
+        QVERIFY(m_tree->isValid());
+        BuildTree(m_tree->path());
+    }
+    void cleanup()
+    {
+        platform::SetChangeDirFault({});
+        SetFolderDialogAnswer({});
+        QVERIFY(::chdir(m_cwd.constData()) == 0);
+        m_tree.reset();
+        m_boxes.reset();
+        m_program.reset();
+    }
+
+    void filtersOrderAndResult();
+    void validation_data();
+    void validation();
+    void noMatch();
+    void changeDirFailure_data();
+    void changeDirFailure();
+    void missingStartFolder();
+    void folderRemovedDuringWalk();
+    void deeperThanPathLimit();
+    void relativeStartFolder();
+    void reopening();
+    void listViewAfterSearch();
+    void folderButton_data();
+    void folderButton();
+    void editClickEnablesSearch();
+
+private:
+    void Search(const QString& mask, const QString& dir)
+    {
+        F7()->Edit1->setText(mask);
+        F7()->Edit2->setText(dir);
+        F7()->SpeedButton1->setEnabled(true);
+        Form7->SpeedButton1Click();
+    }
+    QString Root() const { return m_tree->pathText(); }
+
+    QByteArray m_cwd;
+    std::unique_ptr<ProgramFixture> m_program;
+    std::unique_ptr<BoxRecorder> m_boxes;
+    std::unique_ptr<testtree::TempTree> m_tree;
+};
+
+void TestSearch::filtersOrderAndResult()
+{
+    Form1->show();
+    ShowAndExpose(Form7);
+    QVERIFY(!F1()->SpeedButton2->isEnabled());
+    Search(QStringLiteral("*.txt"), Root());
+
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
+    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()));
+    QCOMPARE(FoundCount, 7);
+    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+    QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/deeper/"));
+    QCOMPARE(F1()->ShellListView1->Root(), Root() + QStringLiteral("/sub/deeper/"));
+    QCOMPARE(F1()->ShellListView1->ItemNames(), QStringList{QStringLiteral("d.txt")});
+    QCOMPARE(platform::GetCurrentDir(), m_tree->path()); // a completed walk ends where it began
+
+    // The main window: Environment group, red enabled button; the instruction greyed.
+    QVERIFY(F1()->GroupBox2->isVisibleTo(Form1));
+    QVERIFY(!F1()->GroupBox1->isVisibleTo(Form1));
+    QVERIFY(F1()->Image2->isVisibleTo(Form1));
+    QVERIFY(!F1()->Image1->isVisibleTo(Form1));
+    QVERIFY(F1()->SpeedButton2->isEnabled());
+    QCOMPARE(F1()->SpeedButton2->FontColor(), kRed);
+    QVERIFY(!F1()->SpeedButton2->Down());
+    QVERIFY(!F7()->Label2->isEnabled());
+    QVERIFY(Form7->isVisible());
+    SaveShot(Form7, QStringLiteral("search_window.png"));
+
+    // Two searches in a row: nothing accumulates.
+    Search(QStringLiteral("d.txt"), Root());
+    QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
+    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 1"));
+}
+
+void TestSearch::validation_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("both empty") << QString() << QString()
+                                << QStringLiteral("Задайте параметри пошуку:\r\rПерше поле:   Введіть імя або розширення файла "
+                                                  "пошуку\rДруге поле:   Задайте шлях пошуку файлів.");
+    QTest::newRow("mask empty") << QString() << QStringLiteral("/") << QStringLiteral("Введіть імя або розширення файла пошуку.");
+    QTest::newRow("folder empty") << QStringLiteral("*.*") << QString() << QStringLiteral("Задайте шлях пошуку файлів.");
+    QTest::newRow("blank mask is a mask") << QStringLiteral("  ") << QStringLiteral("@tree") << QString();
+    QTest::newRow("blank folder is a folder") << QStringLiteral("*.txt") << QStringLiteral(" ") << QString();
+}
+
+void TestSearch::validation()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, dir);
+    QFETCH(QString, text);
+    if (dir == QLatin1String("@tree"))
+        dir = Root();
+    F7()->Memo1->AppendLine(QStringLiteral("earlier"));
+    F7()->Label4->setCaption(QStringLiteral("Знайдено файлів: 1"));
+    F1()->ShellListView1->setRoot(Root());
+    const int fills = F1()->ShellListView1->FillCount();
+    const int items = F1()->ShellListView1->ItemCount();
+    QVERIFY(items > 0);
+
+    Search(mask, dir);
+    if (!text.isEmpty()) {
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].kind, TMsgKind::Information);
+        QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Information"));
+        QCOMPARE(m_boxes->boxes[0].text, text);
+        // A stop changes nothing.
+        QCOMPARE(F7()->Memo1->Lines(), QStringList{QStringLiteral("earlier")});
+        QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 1"));
+        QCOMPARE(F1()->ShellListView1->ItemCount(), items);
+        QCOMPARE(F1()->ShellListView1->FillCount(), fills);
+        QVERIFY(F7()->Label2->isEnabled());
+        QVERIFY(!F1()->SpeedButton2->isEnabled());
+    } else {
+        // Taken as given: the search ran (and found nothing, or failed on the folder).
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QVERIFY(m_boxes->boxes[0].kind != TMsgKind::Information);
+        QCOMPARE(F7()->Memo1->LineCount(), 0);
+    }
+}
+
+void TestSearch::noMatch()
+{
+    Application->SetTitle(QStringLiteral("Кварлет   12:00:00"));
+    F1()->ShellListView1->setRoot(Root() + QStringLiteral("/sub"));
+    Search(QStringLiteral("*.none"), Root());
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].kind, TMsgKind::Plain);
+    QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Кварлет   12:00:00"));
+    QCOMPARE(m_boxes->boxes[0].text,
+             QStringLiteral("Файлів, які б відповідали критеріям пошуку немає.\rСпробуйте змінити параметри пошуку."));
+    QCOMPARE(F7()->Label4->text(), QString());
+    QCOMPARE(FoundCount, 0);
+    QCOMPARE(F1()->ShellListView1->Root(), Root() + QStringLiteral("/sub")); // not touched
+    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);                          // but cleared
+    QVERIFY(F1()->GroupBox2->isVisibleTo(Form1));
+    QVERIFY(F1()->SpeedButton2->isEnabled());
+    QCOMPARE(F1()->SpeedButton2->FontColor(), kRed);
+    QVERIFY(!F7()->Label2->isEnabled());
+}
+
+void TestSearch::changeDirFailure_data()
+{
+    QTest::addColumn<QByteArray>("failAt");
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");   // lines found before the failure
+    QTest::addColumn<QString>("stays"); // current directory afterwards, relative to the tree
+
+    QTest::newRow("denied entering sub") << QByteArray("sub") << EACCES << QStringLiteral("File access denied.") << 4 << QString();
+    QTest::newRow("gone entering sub") << QByteArray("sub") << ENOENT << QStringLiteral("File not found.") << 4 << QString();
+    QTest::newRow("not a folder") << QByteArray("sub") << ENOTDIR << QStringLiteral("Invalid filename.") << 4 << QString();
+    QTest::newRow("too many files") << QByteArray("deeper") << EMFILE << QStringLiteral("Too many open files.") << 6
+                                    << QStringLiteral("/sub");
+    QTest::newRow("path too long") << QByteArray("deeper") << ENAMETOOLONG << QStringLiteral("I/O error 206.") << 6
+                                   << QStringLiteral("/sub");
+    QTest::newRow("other errno") << QByteArray("dir.txt") << EIO << QStringLiteral("I/O error 31.") << 3 << QString();
+    QTest::newRow("back out of a folder") << QByteArray("..") << EACCES << QStringLiteral("File access denied.") << 4
+                                          << QStringLiteral("/dir.txt");
+}
+
+void TestSearch::changeDirFailure()
+{
+    QFETCH(QByteArray, failAt);
+    QFETCH(int, err);
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(QString, stays);
+
+    platform::SetChangeDirFault([&](const QByteArray& p) { return p == failAt ? err : 0; });
+    Search(QStringLiteral("*.txt"), Root());
+
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].kind, TMsgKind::Error);
+    QCOMPARE(m_boxes->boxes[0].text, text);
+    const QStringList expected = ExpectedLines(Root()).mid(0, lines);
+    QCOMPARE(F7()->Memo1->Lines(), expected);
+    QCOMPARE(FoundCount, lines);
+    QCOMPARE(platform::GetCurrentDir(), QFile::encodeName(Root() + stays));
+    // The list view keeps the folder of the last match before the failure.
+    const QString lastFolder = expected.last().left(expected.last().lastIndexOf(QLatin1Char('/')) + 1);
+    QCOMPARE(F1()->ShellListView1->Root(), lastFolder);
+    // Steps after the walk are skipped.
+    QCOMPARE(F7()->Label4->text(), QString());
+    QVERIFY(F7()->Label2->isEnabled());
+    QVERIFY(!F1()->SpeedButton2->isEnabled());
+    QVERIFY(F1()->GroupBox1->isVisibleTo(Form1));
+}
+
+void TestSearch::missingStartFolder()
+{
+    F7()->Memo1->AppendLine(QStringLiteral("earlier"));
+    F7()->Label4->setCaption(QStringLiteral("Знайдено файлів: 1"));
+    F1()->ShellListView1->setRoot(Root());
+    QVERIFY(F1()->ShellListView1->ItemCount() > 0);
+    const QByteArray before = platform::GetCurrentDir();
+
+    Search(QStringLiteral("*.*"), Root() + QStringLiteral("/no such folder"));
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(F7()->Memo1->LineCount(), 0);
+    QCOMPARE(F7()->Label4->text(), QString());
+    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);
+    QCOMPARE(platform::GetCurrentDir(), before);
+    QVERIFY(F7()->Label2->isEnabled());
+    QVERIFY(!F1()->SpeedButton2->isEnabled());
+}
+
+void TestSearch::folderRemovedDuringWalk()
+{
+    // While the walk is inside dir.txt, "sub" (already listed by the folder scan) disappears.
+    const QByteArray sub = m_tree->path() + "/sub";
+    platform::SetChangeDirFault([&](const QByteArray& p) {
+        if (p == "dir.txt")
+            testtree::RemoveTree(sub);
+        return 0;
+    });
+    Search(QStringLiteral("*.txt"), Root());
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(0, 4));
+    QCOMPARE(platform::GetCurrentDir(), m_tree->path());
+}
+
+void TestSearch::deeperThanPathLimit()
+{
+    // A chain of one-letter folders well past the path limit, with a match near the top and
+    // one at the bottom that the walk can never reach.
+    const QByteArray top = m_tree->path() + "/sub/deeper";
+    QVERIFY(::chdir(top.constData()) == 0);
+    const int levels = PATH_MAX / 2 + 50;
+    for (int i = 0; i < levels; ++i) {
+        QVERIFY(::mkdir("n", 0755) == 0);
+        QVERIFY(::chdir("n") == 0);
+        if (i == 10)
+            Touch("deep.txt");
+    }
+    Touch("bottom.txt");
+    QVERIFY(::chdir(m_cwd.constData()) == 0);
+
+    Search(QStringLiteral("*.txt"), Root() + QStringLiteral("/sub"));
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("I/O error 206."));
+    const QStringList lines = F7()->Memo1->Lines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[3].endsWith(QStringLiteral("/n/n/n/n/n/n/n/n/n/n/n/deep.txt")));
+    // The walk stopped in the deepest folder the limit allows.
+    const QByteArray here = platform::GetCurrentDir();
+    QVERIFY(here.endsWith("/n"));
+    QVERIFY(here.size() > PATH_MAX - 4);
+    QVERIFY(here.size() <= PATH_MAX - 1);
+}
+
+void TestSearch::relativeStartFolder()
+{
+    // The first search leaves the process in its start folder...
+    Search(QStringLiteral("inner.txt"), Root());
+    QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/dir.txt/inner.txt")});
+    // ...so a relative folder is taken from there.
+    Search(QStringLiteral("*.txt"), QStringLiteral("sub"));
+    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(4));
+    QCOMPARE(platform::GetCurrentDir(), m_tree->path() + "/sub");
+    // A failed search leaves it where it failed.
+    platform::SetChangeDirFault([](const QByteArray& p) { return p == "deeper" ? EACCES : 0; });
+    Search(QStringLiteral("*.txt"), QStringLiteral(".."));
+    QCOMPARE(platform::GetCurrentDir(), m_tree->path() + "/sub");
+    platform::SetChangeDirFault({});
+    Search(QStringLiteral("*.txt"), QStringLiteral("deeper"));
+    QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
+}
+
+void TestSearch::reopening()
+{
+    ShowAndExpose(Form1);
+    ClickMouse(F1()->SpeedButton1); // "Пощук файлів"
+    QVERIFY(Form7->isVisible());
+    QTest::qWait(20);
+    Search(QStringLiteral("*.txt"), Root());
+    const QPoint moved = Form7->pos() + QPoint(7, 5);
+    Form7->move(moved);
+    ClickMouse(F7()->Button1); // "Закрити": hidden, kept
+    QVERIFY(!Form7->isVisible());
+
+    ClickMouse(F1()->SpeedButton1);
+    QVERIFY(Form7->isVisible());
+    QCOMPARE(F7()->Memo1->LineCount(), 7);
+    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+    QCOMPARE(Form7->pos(), moved); // not centred again
+
+    ClickMouse(F1()->SpeedButton2); // "Файли пошуку\Пошук"
+    QVERIFY(Form7->isVisible());
+    QCOMPARE(F7()->Memo1->LineCount(), 0);
+    QCOMPARE(F7()->Edit2->text(), QString());
+    QCOMPARE(F7()->Label4->text(), QString());
+    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);
+    QCOMPARE(F7()->Edit1->text(), QStringLiteral("*.txt"));
+    QVERIFY(F7()->SpeedButton1->isEnabled());
+    QVERIFY(!F7()->Label2->isEnabled());
+}
+
+void TestSearch::listViewAfterSearch()
+{
+    TShellListView* view = F1()->ShellListView1;
+    // Matches only in the folder the list already shows: it stays empty and is not read again.
+    view->setRoot(Root() + QStringLiteral("/sub/"));
+    int fills = view->FillCount();
+    Search(QStringLiteral("s?.txt"), Root());
+    QCOMPARE(F7()->Memo1->LineCount(), 2);
+    QCOMPARE(view->ItemCount(), 0);
+    QCOMPARE(view->FillCount(), fills);
+
+    // Matches in several folders: it ends on the last one, and no folder is read in vain.
+    fills = view->FillCount();
+    Search(QStringLiteral("*.txt"), Root());
+    QCOMPARE(view->Root(), Root() + QStringLiteral("/sub/deeper/"));
+    QCOMPARE(view->ItemNames(), QStringList{QStringLiteral("d.txt")});
+    if constexpr (!HasUpdateHold<TShellListView>)
+        QEXPECT_FAIL("", "the list view cannot hold back its reads yet (BeginUpdate/EndUpdate)", Continue);
+    QCOMPARE(view->FillCount(), fills + 1);
+}
+
+void TestSearch::folderButton_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("edit2");
+
+    QTest::newRow("confirmed folder") << true << QStringLiteral("/usr") << QStringLiteral("/usr");
+    QTest::newRow("cancelled") << false << QString() << QStringLiteral("before");
+    QTest::newRow("bare drive") << true << QStringLiteral("C:") << QStringLiteral("C:\\");
+    QTest::newRow("drive root kept") << true << QStringLiteral("C:\\") << QStringLiteral("C:\\");
+}
+
+void TestSearch::folderButton()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QString, answer);
+    QFETCH(QString, edit2);
+
+    QString prompt;
+    SetFolderDialogAnswer([&](const QString& p) -> std::optional<QString> {
+        prompt = p;
+        return confirm ? std::optional<QString>(answer) : std::nullopt;
+    });
+    ShowAndExpose(Form7);
+    F7()->Edit2->setText(QStringLiteral("before"));
+    QVERIFY(!F7()->SpeedButton1->isEnabled());
+    ClickMouse(F7()->Button2);
+    QCOMPARE(prompt, QStringLiteral("Выберіть папку"));
+    QCOMPARE(F7()->Edit2->text(), edit2);
+    QVERIFY(F7()->SpeedButton1->isEnabled()); // in every case
+}
+
+void TestSearch::editClickEnablesSearch()
+{
+    ShowAndExpose(Form7);
+    QVERIFY(!F7()->SpeedButton1->isEnabled());
+    MoveMouse(F7()->Edit2);
+    QTRY_VERIFY(F7()->Edit2->hasFocus());
+    QTest::keyClicks(F7()->Edit2, QStringLiteral("/tmp"));
+    QVERIFY(!F7()->SpeedButton1->isEnabled()); // moving and typing are not enough
+    MoveMouse(F7()->Memo1);
+    QTRY_VERIFY(F7()->Memo1->hasFocus());
+    MoveMouse(F7()->Edit1);
+    QTRY_VERIFY(F7()->Edit1->hasFocus());
+    ClickMouse(F7()->Edit2);
+    QVERIFY(F7()->SpeedButton1->isEnabled());
+}
+
+QTEST_MAIN(TestSearch)
+#include "test_search.moc"

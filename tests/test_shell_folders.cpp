@@ -1,0 +1,220 @@
+// The special folders of the shell list, read from a fake desktop, and what they do with
+// damaged sources (trash info, recently-used.xbel, desktop entries).
+#include "FakeDesktop.h"
+#include "TShellListView.h"
+
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QSet>
+#include <QStorageInfo>
+#include <QUrl>
+#include <QTest>
+
+static FakeDesktop desktop; // before GLib or Qt read the environment
+
+class TestShellFolders : public QObject {
+    Q_OBJECT
+
+    // A fresh list at the given root, in the report style so every column is live.
+    static std::unique_ptr<TShellListView> At(const QString& root)
+    {
+        auto view = std::make_unique<TShellListView>();
+        view->setViewStyle(TShellListView::vsReport);
+        view->setRoot(root);
+        return view;
+    }
+    static QStringList Column(const TShellListView& v, int column)
+    {
+        QStringList texts;
+        for (int i = 0; i < v.ItemCount(); ++i)
+            texts << v.ItemText(i, column);
+        return texts;
+    }
+
+private slots:
+    void columnsOfEachFolder_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList folder = {"Ім’я", "Розмір", "Тип", "Змінено"};
+        QTest::newRow("desktop") << "rfDesktop" << folder;
+        QTest::newRow("computer") << "rfMyComputer" << QStringList{"Ім’я", "Тип", "Загальний розмір", "Вільне місце", "Файлова система"};
+        QTest::newRow("network") << "rfNetwork" << QStringList{"Ім’я", "Тип", "Розташування"};
+        QTest::newRow("trash") << "rfRecycleBin" << QStringList{"Ім’я", "Початкове розташування", "Дата видалення", "Розмір", "Тип"};
+        QTest::newRow("start menu") << "rfCommonStartMenu" << QStringList{"Ім’я", "Коментар"};
+        QTest::newRow("autostart") << "rfCommonStartup" << folder;
+        QTest::newRow("control panel") << "rfControlPanel" << QStringList{"Ім’я", "Коментар"};
+        QTest::newRow("fonts") << "rfFonts" << QStringList{"Ім’я", "Накреслення", "Ім’я файлу", "Розмір"};
+        QTest::newRow("documents") << "rfPersonal" << folder;
+        QTest::newRow("printers") << "rfPrinters" << QStringList{"Ім’я", "Стан", "Розташування", "Модель"};
+        QTest::newRow("recent") << "rfRecent" << QStringList{"Ім’я", "Розташування", "Дата використання"};
+        QTest::newRow("a path") << "/" << folder;
+    }
+    void columnsOfEachFolder()
+    {
+        QFETCH(QString, root);
+        QFETCH(QStringList, titles);
+        auto view = At(root);
+        QCOMPARE(view->ColumnTitles(), titles);
+        // The header of the report shows exactly these.
+        auto* model = view->View()->model();
+        QCOMPARE(model->columnCount(), titles.size());
+        for (int c = 0; c < titles.size(); ++c)
+            QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
+    }
+
+    void desktopHasPlacesThenItsFolder()
+    {
+        auto view = At("rfDesktop");
+        QCOMPARE(view->ItemNames(),
+                 QStringList({"Мій компютер", "Мої документи", "Мережне оточення", "Корзина", "Проєкти", ".прихований", "readme.txt"}));
+        // A place opens inside the list.
+        view->OpenItem(view->RowOf("Корзина"));
+        QCOMPARE(view->FolderName(), QString("Корзина"));
+        QCOMPARE(view->Root(), QString("rfDesktop"));
+    }
+
+    void documentsInNaturalOrder()
+    {
+        auto view = At("rfPersonal");
+        QCOMPARE(view->ItemNames(), QStringList({"Архів", "звіт 9.txt", "звіт 10.txt", "Звіт 100.txt"}));
+        QCOMPARE(view->ItemText(1, 1), QString("1 байт"));
+        QVERIFY(!view->ItemText(1, 3).isEmpty());
+        QVERIFY(view->ItemText(0, 1).isEmpty()); // folders have no size
+    }
+
+    void computerListsRootVolumeOnly()
+    {
+        auto view = At("rfMyComputer");
+        QVERIFY(view->ItemCount() >= 1);
+        QCOMPARE(view->ItemNames().first(), QString("Коренева файлова система"));
+        QCOMPARE(view->ItemPath(0), QByteArray("/"));
+        const QStringList types = Column(*view, 4);
+        for (const char* pseudo : {"proc", "sysfs", "tmpfs", "devtmpfs", "cgroup", "cgroup2", "devpts"})
+            QVERIFY2(!types.contains(pseudo), pseudo);
+        QVERIFY(!view->ItemText(0, 2).isEmpty()); // total size
+        QCOMPARE(view->ItemText(0, 2), Shell::FormatSize(QStorageInfo::root().bytesTotal()));
+    }
+
+    void networkShowsGvfsMount()
+    {
+        auto view = At("rfNetwork");
+        const int row = view->RowOf("docs на nas");
+        QVERIFY(row >= 0);
+        QCOMPARE(view->ItemText(row, 1), QString("SMB"));
+        view->OpenItem(row);
+        QCOMPARE(view->FolderName(), desktop.Path("run/gvfs/smb-share:server=nas,share=docs"));
+    }
+
+    void trashShowsOriginalsAndSurvivesBrokenInfo()
+    {
+        auto view = At("rfRecycleBin");
+        // "old" is a folder; a valid info gives the original name; broken and missing infos
+        // leave the name in the Trash; an info without a file shows nothing.
+        QCOMPARE(view->ItemNames(), QStringList({"old", "broken.bin", "orphan.dat", "лист.txt"}));
+        const int letter = view->RowOf("лист.txt");
+        QCOMPARE(view->ItemText(letter, 1), QString("/home/user/Листи"));
+        QCOMPARE(view->ItemText(letter, 2), QString("05.03.2024 10:20"));
+        QCOMPARE(view->ItemText(letter, 3), QString("1 байт"));
+        QCOMPARE(view->ItemPath(letter), QFile::encodeName(desktop.Trash() + "/files/a.txt"));
+        const int broken = view->RowOf("broken.bin");
+        QCOMPARE(view->ItemText(broken, 1), QString());
+        QCOMPARE(view->ItemText(broken, 2), QString());
+        QCOMPARE(view->ItemText(view->RowOf("old"), 2), QString("31.12.2023 23:59"));
+    }
+
+    void startMenuByCategory()
+    {
+        auto view = At("rfCommonStartMenu");
+        const QStringList categories = view->ItemNames();
+        QVERIFY(categories.contains("Стандартні"));
+        QVERIFY(categories.contains("Ігри"));
+        QVERIFY(categories.contains("Інші")); // the entry with nonsense categories
+        view->OpenItem(view->RowOf("Стандартні"));
+        QCOMPARE(view->FolderName(), QString("Стандартні"));
+        QCOMPARE(view->Root(), QString("rfCommonStartMenu"));
+        const int editor = view->RowOf("Тестовий редактор");
+        QVERIFY(editor >= 0);
+        QCOMPARE(view->ItemText(editor, 1), QString("Редагує тексти"));
+        QCOMPARE(view->ItemPath(editor), QFile::encodeName(desktop.Applications() + "/kvtest-editor.desktop"));
+        // Hidden, nameless and garbage entries do not show anywhere.
+        const QStringList apps = view->ItemNames();
+        QVERIFY(!apps.contains("Прихована програма"));
+        QVERIFY(!apps.contains("kvtest-noname.desktop"));
+        QVERIFY(!apps.contains("kvtest-garbage.desktop"));
+        view->GoUp();
+        QCOMPARE(view->FolderName(), QString("Головне меню"));
+        view->OpenItem(view->RowOf("Інші"));
+        QVERIFY(view->ItemNames().contains("Дивна програма"));
+    }
+
+    void controlPanelHasSettingsOnly()
+    {
+        auto view = At("rfControlPanel");
+        QVERIFY(view->ItemNames().contains("Тестові налаштування"));
+        QVERIFY(!view->ItemNames().contains("Тестовий редактор"));
+        QCOMPARE(view->ItemText(view->RowOf("Тестові налаштування"), 1), QString("Налаштовує"));
+    }
+
+    void autostartIsTheFirstConfigDir()
+    {
+        auto view = At("rfCommonStartup");
+        QCOMPARE(view->FolderName(), desktop.Autostart());
+        QCOMPARE(view->ItemNames(), QStringList({"kvtest-agent.desktop"}));
+    }
+
+    void fontsOnePerFile()
+    {
+        auto view = At("rfFonts");
+        QVERIFY2(view->ItemCount() > 0, "fontconfig lists no fonts on this machine");
+        QSet<QByteArray> files;
+        for (int i = 0; i < view->ItemCount(); ++i) {
+            const QByteArray path = view->ItemPath(i);
+            QVERIFY(!files.contains(path));
+            files.insert(path);
+            QVERIFY(QFile::exists(QFile::decodeName(path)));
+            QCOMPARE(view->ItemText(i, 2), QFileInfo(QFile::decodeName(path)).fileName());
+        }
+    }
+
+    void printersResolveEvenWithoutAny()
+    {
+        auto view = At("rfPrinters");
+        QCOMPARE(view->FolderName(), QString("Принтери"));
+        QCOMPARE(view->ItemCount(), QPrinterInfo::availablePrinters().size());
+    }
+
+    void recentNewestFirstExistingOnly()
+    {
+        desktop.Write(desktop.RecentFile(), desktop.DefaultRecent());
+        auto view = At("rfRecent");
+        QCOMPARE(view->ItemNames(), QStringList({"звіт 10.txt", "звіт 9.txt"}));
+        QCOMPARE(view->ItemText(0, 1), desktop.Documents());
+        QVERIFY(view->ItemText(0, 2).startsWith("01.02.2024"));
+    }
+
+    void recentFromDamagedXbel_data()
+    {
+        QTest::addColumn<QByteArray>("xbel");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n garbage <<<") << QStringList();
+        QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("no href") << QByteArray("<xbel><bookmark visited=\"2024-01-01T00:00:00Z\"/></xbel>") << QStringList();
+        const QByteArray good = "<xbel><bookmark href=\"" + QUrl::fromLocalFile(desktop.Documents() + "/звіт 9.txt").toEncoded() + "\"/>";
+        QTest::newRow("truncated keeps what came first") << good + "<bookmark href=\"file:///x" << QStringList{"звіт 9.txt"};
+        QTest::newRow("remote and relative urls") << QByteArray("<xbel><bookmark href=\"sftp://h/etc/passwd\"/><bookmark href=\"etc/passwd\"/></xbel>") << QStringList();
+    }
+    void recentFromDamagedXbel()
+    {
+        QFETCH(QByteArray, xbel);
+        QFETCH(QStringList, names);
+        desktop.Write(desktop.RecentFile(), xbel);
+        auto view = At("rfRecent");
+        QCOMPARE(view->ItemNames(), names);
+        desktop.Write(desktop.RecentFile(), desktop.DefaultRecent());
+    }
+};
+
+QTEST_MAIN(TestShellFolders)
+#include "test_shell_folders.moc"

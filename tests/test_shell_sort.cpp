@@ -1,0 +1,51 @@
+// Natural order of names: digits by value, letters without case, a total order for ties.
+#include "NaturalSort.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+
+class TestShellSort : public QObject {
+    Q_OBJECT
+private slots:
+    void pairs_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("numbers by value") << "file9" << "file10" << -1;
+        QTest::newRow("long numbers") << "x18446744073709551616" << "x18446744073709551617" << -1;
+        QTest::newRow("longer number bigger") << "a100" << "a99" << 1;
+        QTest::newRow("case ignored") << "Banana" << "apple" << 1;
+        QTest::newRow("cyrillic case ignored") << "Яблуко" << "груша" << 1;
+        QTest::newRow("cyrillic і after и") << "ікра" << "иній" << 1;
+        QTest::newRow("prefix first") << "abc" << "abcd" << -1;
+        QTest::newRow("leading zeros tie-break") << "a01" << "a1" << 1;
+        QTest::newRow("leading zeros do not outweigh value") << "a002" << "a10" << -1;
+        QTest::newRow("case-only tie is still ordered") << "readme" << "README" << 1;
+        QTest::newRow("equal") << "same" << "same" << 0;
+        QTest::newRow("digits before letters") << "1abc" << "abc" << -1;
+        QTest::newRow("replacement char") << QString::fromUtf8("a\xef\xbf\xbd") << "ab" << 1;
+    }
+    void pairs()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int r = NaturalCompare(a, b);
+        QCOMPARE((r > 0) - (r < 0), sign);
+        const int back = NaturalCompare(b, a);
+        QCOMPARE((back > 0) - (back < 0), -sign); // antisymmetric, or std::sort misbehaves
+    }
+
+    void sortsAList()
+    {
+        QStringList names = {"img12.png", "IMG2.png", "img1.png", "img10.png", "Img3.png", "img02.png"};
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return NaturalLess(a, b); });
+        QCOMPARE(names, QStringList({"img1.png", "IMG2.png", "img02.png", "Img3.png", "img10.png", "img12.png"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShellSort)
+#include "test_shell_sort.moc"

@@ -1,0 +1,496 @@
+// The shell list view as the program drives it: root semantics, clear, view styles, keys,
+// renaming, opening, and names and folders that misbehave.
+#include "Dialogs.h"
+#include "Exception.h"
+#include "FakeDesktop.h"
+#include "TShellListView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static FakeDesktop desktop; // before GLib or Qt read the environment
+
+// Stands in for the desktop's "open with the default application".
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestShellView : public QObject {
+    Q_OBJECT
+
+    QStringList m_boxes;
+    QString m_scratch;
+
+    // A folder with the given files ("name/" makes a folder), fresh for each test.
+    QString Folder(const QStringList& names)
+    {
+        static int n = 0;
+        const QString dir = desktop.Path(QStringLiteral("scratch/%1").arg(++n));
+        QDir().mkpath(dir);
+        for (const QString& name : names) {
+            if (name.endsWith(u'/'))
+                QDir().mkpath(dir + u'/' + name);
+            else
+                desktop.Write(dir + u'/' + name, name.toUtf8());
+        }
+        return dir;
+    }
+    static QByteArray Bytes(const QString& s) { return QFile::encodeName(s); }
+    static void Key(TShellListView& v, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(v.View(), key, mods);
+    }
+    static void Select(TShellListView& v, int row) { v.View()->setCurrentIndex(v.View()->model()->index(row, 0)); }
+
+private slots:
+    void initTestCase()
+    {
+        SetMessageHook([this](const TMsgRecord& r) { m_boxes << r.text; });
+    }
+    void init() { m_boxes.clear(); }
+
+    void startsAtMyComputer()
+    {
+        TShellListView v;
+        QCOMPARE(v.Root(), QString("rfMyComputer"));
+        QCOMPARE(v.FolderName(), QString("Мій компютер"));
+        QCOMPARE(v.FillCount(), 1);
+        v.setRoot("rfMyComputer"); // what the layout does next: no second read
+        QCOMPARE(v.FillCount(), 1);
+        QCOMPARE(v.ViewStyle(), TShellListView::vsIcon);
+    }
+
+    void sameRootIgnoredLatinCaseOnly_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("refills");
+        QTest::newRow("special, other case") << "rfPersonal" << "RFPERSONAL" << false;
+        QTest::newRow("path, latin case") << "/tmp" << "/TMP" << false; // not a refill even if /TMP is absent
+        QTest::newRow("path, cyrillic case differs") << "Документи" << "ДОКУМЕНТИ" << true;
+        QTest::newRow("trailing slash is another text") << "/tmp" << "/tmp/" << true;
+    }
+    void sameRootIgnoredLatinCaseOnly()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, refills);
+        QDir::setCurrent(desktop.Home());
+        QDir().mkpath(desktop.Home() + "/ДОКУМЕНТИ");
+        TShellListView v;
+        v.setRoot(first);
+        const int fills = v.FillCount();
+        v.setRoot(second);
+        QCOMPARE(v.FillCount(), fills + (refills ? 1 : 0));
+        QCOMPARE(v.Root(), refills ? second : first);
+    }
+
+    void failingRootKeepsEverything_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing folder") << "/no/such/folder" << "Error setting path: \"/no/such/folder\"";
+        QTest::newRow("drive letter") << "C:" << "Error setting path: \"C:\\\"";
+        QTest::newRow("windows path") << "C:\\WINDOWS\\Media" << "Error setting path: \"C:\\WINDOWS\\Media\"";
+        QTest::newRow("a file") << desktop.Documents() + "/звіт 9.txt" << "Error setting path: \"" + desktop.Documents() + "/звіт 9.txt\"";
+        QTest::newRow("empty") << "" << "Error setting path: \"\"";
+    }
+    void failingRootKeepsEverything()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, message);
+        TShellListView v;
+        v.setRoot("rfPersonal");
+        const QStringList before = v.ItemNames();
+        const int fills = v.FillCount();
+        try {
+            v.setRoot(root);
+            QFAIL("no exception");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), message);
+        }
+        QCOMPARE(v.Root(), QString("rfPersonal"));
+        QCOMPARE(v.FolderName(), desktop.Documents());
+        QCOMPARE(v.ItemNames(), before);
+        QCOMPARE(v.FillCount(), fills);
+    }
+
+    void rootRefillsFromDisk()
+    {
+        const QString dir = Folder({"a"});
+        TShellListView v;
+        v.setRoot(dir);
+        desktop.Write(dir + "/b", "b");
+        v.setRoot(dir); // same root: not read again
+        QCOMPARE(v.ItemNames(), QStringList({"a"}));
+        v.setRoot("rfPersonal");
+        v.setRoot(dir);
+        QCOMPARE(v.ItemNames(), QStringList({"a", "b"}));
+    }
+
+    void clearKeepsRootAndFolder()
+    {
+        TShellListView v;
+        v.setRoot("rfPersonal");
+        QVERIFY(v.ItemCount() > 0);
+        const int fills = v.FillCount();
+        v.Clear();
+        QCOMPARE(v.ItemCount(), 0);
+        QCOMPARE(v.View()->model()->rowCount(), 0);
+        QCOMPARE(v.Root(), QString("rfPersonal"));
+        QCOMPARE(v.FolderName(), desktop.Documents());
+        v.setRoot("rfpersonal");
+        QCOMPARE(v.ItemCount(), 0); // the same root does not refill a cleared list
+        QCOMPARE(v.FillCount(), fills);
+        Key(v, Qt::Key_F5); // the user may read it again
+        QCOMPARE(v.ItemCount(), 4);
+    }
+
+    void unreadableFolderIsEmptyWithoutMessage()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every folder");
+        const QString dir = Folder({"secret"});
+        ::chmod(Bytes(dir).constData(), 0);
+        TShellListView v;
+        v.setRoot(dir);
+        ::chmod(Bytes(dir).constData(), 0755);
+        QCOMPARE(v.ItemCount(), 0);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void viewStyles_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<int>("iconSize");
+        QTest::newRow("icon") << int(TShellListView::vsIcon) << false << 32;
+        QTest::newRow("small icon") << int(TShellListView::vsSmallIcon) << false << 16;
+        QTest::newRow("list") << int(TShellListView::vsList) << false << 16;
+        QTest::newRow("report") << int(TShellListView::vsReport) << true << 16;
+    }
+    void viewStyles()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, report);
+        QFETCH(int, iconSize);
+        TShellListView v;
+        v.resize(578, 155);
+        v.setRoot("rfPersonal");
+        v.show();
+        v.setViewStyle(TShellListView::TViewStyle(style));
+        QCOMPARE(int(v.ViewStyle()), style);
+        QCOMPARE(qobject_cast<QTreeView*>(v.View()) != nullptr, report);
+        QVERIFY(v.View()->isVisible());
+        QCOMPARE(v.View()->iconSize(), QSize(iconSize, iconSize));
+        QCOMPARE(v.View()->model()->rowCount(), 4);
+        if (auto* list = qobject_cast<QListView*>(v.View())) {
+            QCOMPARE(list->viewMode(), style == TShellListView::vsIcon ? QListView::IconMode : QListView::ListMode);
+            QCOMPARE(list->flow(), style == TShellListView::vsList ? QListView::TopToBottom : QListView::LeftToRight);
+            QVERIFY(list->uniformItemSizes());
+        }
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_%1.png").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        }
+    }
+
+    void reportColumnsFollowTheFolder()
+    {
+        TShellListView v;
+        v.setViewStyle(TShellListView::vsReport);
+        auto* tree = qobject_cast<QTreeView*>(v.View());
+        QVERIFY(tree);
+        QCOMPARE(tree->model()->columnCount(), 5); // My Computer
+        v.setRoot("rfRecycleBin");
+        QCOMPARE(tree->model()->headerData(1, Qt::Horizontal).toString(), QString("Початкове розташування"));
+        v.setRoot("rfDesktop");
+        v.OpenItem(v.RowOf("Мій компютер")); // browsing changes the folder kind too
+        QCOMPARE(tree->model()->headerData(2, Qt::Horizontal).toString(), QString("Загальний розмір"));
+        v.setViewStyle(TShellListView::vsIcon);
+        v.setRoot("rfRecent");
+        v.setViewStyle(TShellListView::vsReport);
+        QCOMPARE(v.View()->model()->headerData(2, Qt::Horizontal).toString(), QString("Дата використання"));
+    }
+
+    void navigationKeys()
+    {
+        const QString dir = Folder({"sub/", "file.txt"});
+        desktop.Write(dir + "/sub/inner.txt", "x");
+        TShellListView v;
+        v.show();
+        v.setRoot(dir);
+        v.setFocus();
+        Select(v, v.RowOf("sub"));
+        Key(v, Qt::Key_Return);
+        QCOMPARE(v.FolderName(), dir + "/sub");
+        QCOMPARE(v.Root(), dir); // browsing keeps the root string
+        QCOMPARE(v.ItemNames(), QStringList({"inner.txt"}));
+        desktop.Write(dir + "/sub/new.txt", "n");
+        QCOMPARE(v.ItemCount(), 1); // not watched
+        Key(v, Qt::Key_F5);
+        QCOMPARE(v.ItemNames(), QStringList({"inner.txt", "new.txt"}));
+        Key(v, Qt::Key_Backspace);
+        QCOMPARE(v.FolderName(), dir);
+        QCOMPARE(v.ItemNames(), QStringList({"sub", "file.txt"}));
+        v.setRoot(dir); // same root: stays where browsing left it
+        QCOMPARE(v.FolderName(), dir);
+        // Up from "/" reaches My Computer, and from there the desktop.
+        v.setRoot("/");
+        Key(v, Qt::Key_Backspace);
+        QCOMPARE(v.FolderName(), QString("Мій компютер"));
+        Key(v, Qt::Key_Backspace);
+        QCOMPARE(v.FolderName(), QString("Робочий стіл"));
+        Key(v, Qt::Key_Backspace);
+        QCOMPARE(v.FolderName(), QString("Робочий стіл"));
+    }
+
+    void altEnterShowsProperties()
+    {
+        const QString dir = Folder({"note.txt"});
+        TShellListView v;
+        v.show();
+        v.setRoot(dir);
+        Select(v, 0);
+        Key(v, Qt::Key_Return, Qt::AltModifier);
+        QWidget* props = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "ShellProperties" && w->isVisible())
+                props = w;
+        }
+        QVERIFY(props);
+        QCOMPARE(v.FolderName(), dir); // not opened
+        const QString text = [&] {
+            QStringList t;
+            for (QLabel* l : props->findChildren<QLabel*>())
+                t << l->text();
+            return t.join(u'|');
+        }();
+        QVERIFY2(text.contains("note.txt") && text.contains("Розташування:") && text.contains(dir) && text.contains("8 байт"), qPrintable(text));
+        props->close();
+    }
+
+    void openFileGoesToTheDesktopByBytes()
+    {
+        const QString dir = Folder({});
+        const QByteArray raw = Bytes(dir) + "/bad-\xff\xfe-name.txt";
+        QVERIFY(::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        TShellListView v;
+        v.setRoot(dir);
+        QCOMPARE(v.ItemNames(), QStringList({QString::fromUtf8("bad-\xef\xbf\xbd\xef\xbf\xbd-name.txt")}));
+        QCOMPARE(v.ItemPath(0), raw);
+        v.OpenItem(0);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 1);
+        QVERIFY(catcher.urls[0].toEncoded().endsWith("/bad-%FF%FE-name.txt"));
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void launchesDesktopEntryThroughGio()
+    {
+        const QString dir = Folder({});
+        const QString mark = dir + "/launched";
+        desktop.Write(dir + "/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=touch " + Bytes(mark) + "\n");
+        TShellListView v;
+        v.setRoot(dir);
+        v.OpenItem(v.RowOf("tool.desktop"));
+        QVERIFY(m_boxes.isEmpty());
+        QTRY_VERIFY(QFile::exists(mark));
+    }
+
+    void renameNeverOverwrites_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("existing file") << "b.txt" << "уже існує";
+        QTest::newRow("existing folder") << "dir" << "уже існує";
+        QTest::newRow("empty") << "" << "порожнім";
+        QTest::newRow("blank") << "   " << "порожнім";
+        QTest::newRow("slash") << "x/y" << "«/»";
+        QTest::newRow("dot dot") << ".." << "зарезервовані";
+    }
+    void renameNeverOverwrites()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        const QString dir = Folder({"a.txt", "b.txt", "dir/"});
+        TShellListView v;
+        v.setRoot(dir);
+        const QStringList before = v.ItemNames();
+        QVERIFY(!v.RenameItem(v.RowOf("a.txt"), name));
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(error), qPrintable(m_boxes[0]));
+        QVERIFY(m_boxes[0].endsWith(u'.')); // through the exception box
+        QCOMPARE(v.ItemNames(), before);
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), QStringList({"a.txt", "b.txt", "dir"}));
+        QFile b(dir + "/b.txt");
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), QByteArray("b.txt"));
+    }
+
+    void renameThroughTheEditor()
+    {
+        const QString dir = Folder({"old.txt", "taken.txt"});
+        TShellListView v;
+        v.show();
+        v.setRoot(dir);
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        Select(v, v.RowOf("old.txt"));
+        Key(v, Qt::Key_F2);
+        auto* editor = v.View()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "taken.txt");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_boxes.size(), 1); // reported after the editor closed
+        QVERIFY(QFile::exists(dir + "/old.txt"));
+        Select(v, v.RowOf("old.txt"));
+        Key(v, Qt::Key_F2);
+        editor = v.View()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("нове ім’я.txt"); // typed text is not the point here
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(v.RowOf("нове ім’я.txt") >= 0);
+        QVERIFY(QFile::exists(dir + "/нове ім’я.txt"));
+        QVERIFY(!QFile::exists(dir + "/old.txt"));
+        QCOMPARE(m_boxes.size(), 1);
+    }
+
+    void renameByBytes()
+    {
+        const QString dir = Folder({});
+        const QByteArray raw = Bytes(dir) + "/\xc0\xc1.dat";
+        QVERIFY(::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+        TShellListView v;
+        v.setRoot(dir);
+        QVERIFY(v.RenameItem(0, "fixed.dat"));
+        QVERIFY(QFile::exists(dir + "/fixed.dat"));
+        QVERIFY(::access(raw.constData(), F_OK) != 0);
+        QCOMPARE(v.ItemNames(), QStringList({"fixed.dat"}));
+    }
+
+    void virtualItemsCannotBeRenamed()
+    {
+        TShellListView v;
+        v.setRoot("rfDesktop");
+        QVERIFY(!v.RenameItem(v.RowOf("Корзина"), "Смітник"));
+        QVERIFY(!(v.View()->model()->flags(v.View()->model()->index(v.RowOf("Корзина"), 0)) & Qt::ItemIsEditable));
+        QVERIFY(v.View()->model()->flags(v.View()->model()->index(v.RowOf("readme.txt"), 0)) & Qt::ItemIsEditable);
+    }
+
+    void contextMenuOffersWhatApplies_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("file") << "rfPersonal" << "звіт 9.txt" << QStringList{"actOpen", "actRename", "actTrash", "actCopyLocation", "actProperties"};
+        QTest::newRow("place") << "rfDesktop" << "Корзина" << QStringList{"actOpen", "actProperties"};
+        QTest::newRow("trash entry") << "rfRecycleBin" << "orphan.dat" << QStringList{"actOpen", "actProperties"};
+        QTest::newRow("recent file") << "rfRecent" << "звіт 9.txt" << QStringList{"actOpen", "actCopyLocation", "actProperties"};
+    }
+    void contextMenuOffersWhatApplies()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, item);
+        QFETCH(QStringList, actions);
+        TShellListView v;
+        v.setRoot(root);
+        std::unique_ptr<QMenu> menu(v.CreateContextMenu(v.RowOf(item), nullptr));
+        QVERIFY(menu);
+        QStringList ids;
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator())
+                ids << a->objectName();
+        }
+        QCOMPARE(ids, actions);
+    }
+
+    void trashAndCopyLocationFromTheMenu()
+    {
+        const QString dir = Folder({"keep.txt", "waste.txt"});
+        TShellListView v;
+        v.setRoot(dir);
+        std::unique_ptr<QMenu> menu(v.CreateContextMenu(v.RowOf("keep.txt"), nullptr));
+        menu->findChild<QAction*>("actCopyLocation")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), dir + "/keep.txt");
+        menu.reset(v.CreateContextMenu(v.RowOf("waste.txt"), nullptr));
+        menu->findChild<QAction*>("actTrash")->trigger();
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+        QCOMPARE(v.ItemNames(), QStringList({"keep.txt"}));
+        QVERIFY(!QFile::exists(dir + "/waste.txt"));
+        QVERIFY(QFile::exists(desktop.Trash() + "/files/waste.txt"));
+        QVERIFY(QFile::exists(desktop.Trash() + "/info/waste.txt.trashinfo"));
+    }
+
+    void folderRemovedAfterItWasShown()
+    {
+        const QString dir = Folder({"sub/", "x.txt"});
+        TShellListView v;
+        v.setViewStyle(TShellListView::vsReport);
+        v.setRoot(dir);
+        QDir(dir).removeRecursively();
+        // Opening its subfolder says why and stays; reading the details shows blanks.
+        v.OpenItem(v.RowOf("sub"));
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(m_boxes[0].contains("«sub»"));
+        QCOMPARE(v.FolderName(), dir);
+        QCOMPARE(v.ItemText(v.RowOf("x.txt"), 1), QString());
+        v.OpenItem(v.RowOf("x.txt"));
+        QCOMPARE(m_boxes.size(), 2);
+        Key(v, Qt::Key_F5);
+        QCOMPARE(v.ItemCount(), 0);
+        QCOMPARE(m_boxes.size(), 2);
+        // Going up still works.
+        Key(v, Qt::Key_Backspace);
+        QCOMPARE(v.FolderName(), desktop.Path("scratch"));
+    }
+
+    void symlinkLoopIsJustAnItem()
+    {
+        const QString dir = Folder({});
+        QVERIFY(::symlink("loop", Bytes(dir + "/loop").constData()) == 0);
+        QVERIFY(::symlink(".", Bytes(dir + "/self").constData()) == 0);
+        TShellListView v;
+        v.setViewStyle(TShellListView::vsReport);
+        v.setRoot(dir);
+        QCOMPARE(v.ItemNames(), QStringList({"self", "loop"})); // the link to a folder is a folder
+        QCOMPARE(v.ItemText(1, 1), QString("4 байт")); // the link's own size: its target never resolves
+        v.OpenItem(1);
+        QCOMPARE(m_boxes.size(), 1);
+    }
+
+    void mouseMovesWithoutButtons()
+    {
+        TShellListView v;
+        v.resize(300, 200);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QSignalSpy spy(&v, &TShellListView::MouseMove);
+        QTest::mouseMove(v.View()->viewport(), QPoint(40, 40));
+        QTest::mouseMove(v.View()->viewport(), QPoint(60, 50));
+        QTRY_VERIFY(spy.count() >= 2);
+    }
+};
+
+QTEST_MAIN(TestShellView)
+#include "test_shell_view.moc"
