@@ -157,14 +157,17 @@ QString LongTimeFormat::Format(const QTime& time) const
     return designatorFirst ? designator + u' ' + clock : clock + u' ' + designator;
 }
 
+// The default locale is the system's unless something sets another; reading it (rather than
+// QLocale::system(), which Qt reads once at start on this platform) lets a changed default take
+// effect on the next locale-change notice.
 const LongTimeFormat& UserLongTimeFormat()
 {
     if (!g_user)
-        g_user = LongTimeFormat::FromLocale(QLocale::system());
+        g_user = LongTimeFormat::FromLocale(QLocale());
     return *g_user;
 }
 
-void ReloadUserLongTimeFormat() { g_user = LongTimeFormat::FromLocale(QLocale::system()); }
+void ReloadUserLongTimeFormat() { g_user = LongTimeFormat::FromLocale(QLocale()); }
 
 QDateTime Now() { return g_now ? g_now() : QDateTime::currentDateTime(); }
 

@@ -125,15 +125,19 @@ void MenusTest::aboutItemsOpenTheirWindowsAndCloseTheMenu()
     for (const QPoint item : {QPoint(300, 30), QPoint(300, 50)}) {
         ClickMouse(ui->Label5);
         Hover(item);
-        QCOMPARE(ShownMenuPictures(), QStringList({"16", "17", "19", item.y() == 30 ? "18" : "20"}));
+        QCOMPARE(ShownMenuPictures(), item.y() == 30 ? QStringList({"16", "17", "18", "19"}) : QStringList({"16", "17", "19", "20"}));
         bool wasModal = false;
         QWidget* shown = nullptr;
-        QTimer::singleShot(0, [&] {
+        QTimer closer; // waits for the modal window, then closes it as its button would
+        connect(&closer, &QTimer::timeout, [&] {
             shown = QApplication::activeModalWidget();
-            wasModal = shown && shown->isVisible();
-            if (shown)
-                static_cast<TForm*>(shown)->Close();
+            if (!shown)
+                return;
+            closer.stop();
+            wasModal = shown->isVisible() && shown->isModal();
+            static_cast<TForm*>(shown)->Close();
         });
+        closer.start(10);
         ClickMouse(Form1, Qt::LeftButton, item);
         QVERIFY(wasModal);
         QCOMPARE(shown->objectName(), item.y() == 30 ? QStringLiteral("AboutBox") : QStringLiteral("AboutBox1"));
