@@ -1,8 +1,14 @@
 #include "Controls.h"
 
+#include "Fonts.h"
+
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImageReader>
+#include <QHash>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -13,25 +19,38 @@ void PassMouseWhenDisabled(QWidget* w, QEvent* e)
         w->setAttribute(Qt::WA_TransparentForMouseEvents, !w->isEnabled());
 }
 
+// The image of an icon file nearest to the size asked for, chosen by the sizes in its
+// directory; -1 when the file is no icon with several images.
+int IconImageIndex(QImageReader& reader, int iconSize, QSize* chosenSize = nullptr)
+{
+    if (reader.format() != "ico" || reader.imageCount() <= 1)
+        return -1;
+    int best = 0;
+    QSize bestSize;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QSize s = reader.size();
+        if (s.isValid() && (!bestSize.isValid() || qAbs(s.width() - iconSize) < qAbs(bestSize.width() - iconSize))) {
+            best = i;
+            bestSize = s;
+        }
+    }
+    if (chosenSize)
+        *chosenSize = bestSize;
+    return best;
+}
+
 QImage LoadPicture(const QString& resource, int iconSize)
 {
     if (resource.isEmpty())
         return {};
     QImageReader reader(resource);
-    if (reader.format() == "ico" && reader.imageCount() > 1) {
-        QImage best;
-        for (int i = 0; i < reader.imageCount(); ++i) {
-            if (!reader.jumpToImage(i))
-                break;
-            QImage img = reader.read();
-            if (img.isNull())
-                continue;
-            if (img.width() == iconSize)
-                return img;
-            if (best.isNull() || qAbs(img.width() - iconSize) < qAbs(best.width() - iconSize))
-                best = img;
-        }
-        return best;
+    const int index = IconImageIndex(reader, iconSize);
+    if (index >= 0) {
+        QImageReader chosen(resource); // decode only the image that is shown
+        chosen.jumpToImage(index);
+        return chosen.read();
     }
     return reader.read();
 }
@@ -39,6 +58,33 @@ QImage LoadPicture(const QString& resource, int iconSize)
 } // namespace
 
 // ---- TImage
+
+namespace {
+
+// Decoded pictures by resource and icon size, shared by every element that shows them.
+QPixmap SharedPicture(const QString& resource, int iconSize)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = resource + QLatin1Char('@') + QString::number(iconSize);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QImage img = LoadPicture(resource, iconSize);
+        it = cache.insert(key, img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    }
+    return *it;
+}
+
+// The size a picture will have, from its header where that is enough.
+QSize PictureSize(const QString& resource, int iconSize)
+{
+    QImageReader reader(resource);
+    QSize size;
+    if (IconImageIndex(reader, iconSize, &size) < 0)
+        size = reader.size();
+    return size.isValid() ? size : SharedPicture(resource, iconSize).size();
+}
+
+} // namespace
 
 TImage::TImage(QWidget* parent) : QLabel(parent)
 {
@@ -49,30 +95,64 @@ TImage::TImage(QWidget* parent) : QLabel(parent)
 void TImage::setPicture(const QString& resource)
 {
     m_picture = resource;
-    Reload();
+    Reset();
 }
 
 void TImage::setIconSize(int px)
 {
     m_iconSize = px;
-    Reload();
+    Reset();
 }
 
-void TImage::Reload()
+void TImage::Reset()
 {
-    m_image = LoadPicture(m_picture, m_iconSize);
-    setPixmap(m_image.isNull() ? QPixmap() : QPixmap::fromImage(m_image));
-    if (m_autoSize && !m_image.isNull())
-        resize(m_image.size());
+    m_pixmap = QPixmap();
+    m_scaled = QPixmap();
+    m_decoded = false;
+    m_pictureSize = m_picture.isEmpty() ? QSize() : PictureSize(m_picture, m_iconSize);
+    if (m_autoSize && m_pictureSize.isValid())
+        resize(m_pictureSize);
+    update();
 }
 
-void TImage::setStretch(bool on) { setScaledContents(on); }
+const QPixmap& TImage::Pixmap() const
+{
+    if (!m_decoded) {
+        m_decoded = true;
+        if (!m_picture.isEmpty())
+            m_pixmap = SharedPicture(m_picture, m_iconSize);
+    }
+    return m_pixmap;
+}
+
+QImage TImage::Image() const { return Pixmap().toImage(); }
+
+void TImage::setStretch(bool on)
+{
+    m_stretch = on;
+    update();
+}
 
 void TImage::setAutoSize(bool on)
 {
     m_autoSize = on;
-    if (on && !m_image.isNull())
-        resize(m_image.size());
+    if (on && m_pictureSize.isValid())
+        resize(m_pictureSize);
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    const QPixmap& pm = Pixmap();
+    if (pm.isNull())
+        return;
+    QPainter painter(this);
+    if (m_stretch) {
+        if (m_scaled.size() != size()) // scaled once per size, not on every paint
+            m_scaled = pm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawPixmap(0, 0, m_scaled);
+    } else {
+        painter.drawPixmap(0, 0, pm); // at its own size; what falls outside is cut off
+    }
 }
 
 void TImage::mousePressEvent(QMouseEvent* e)
@@ -98,6 +178,92 @@ void TImage::changeEvent(QEvent* e)
 {
     PassMouseWhenDisabled(this, e);
     QLabel::changeEvent(e);
+}
+
+// ---- Word wrap
+
+QList<WrappedLine> WrapText(const QString& text, qreal boxWidth, Qt::Alignment alignment,
+                            const std::function<qreal(QStringView)>& advance)
+{
+    QList<WrappedLine> lines;
+    if (text.isEmpty())
+        return lines;
+    const qreal space = advance(u" ");
+    QString line;
+    qreal used = 0;
+    bool open = true; // a line has begun: at the start, after a line break, or by its content
+
+    auto finish = [&](bool wrapped) {
+        if (wrapped)
+            while (line.endsWith(u' '))
+                line.chop(1);
+        lines.push_back({line, 0, 0});
+        line.clear();
+        used = 0;
+        open = !wrapped;
+    };
+    auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (isBreak(c)) {
+            finish(false);
+            i += (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ? 2 : 1;
+            continue;
+        }
+        if (c == u' ') {
+            ++i;
+            if (used + space > boxWidth && !line.isEmpty()) {
+                finish(true); // this space is the break; the rest of its run goes on below
+                continue;
+            }
+            line += u' ';
+            used += space;
+            open = true;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && text.at(end) != u' ' && !isBreak(text.at(end)))
+            ++end;
+        QStringView word = QStringView(text).mid(i, end - i);
+        i = end;
+        qreal wordWidth = advance(word);
+        if (used + wordWidth > boxWidth && !line.isEmpty())
+            finish(true);
+        // Too wide even for an empty line: cut at the edge, at least one character a line.
+        while (wordWidth > boxWidth && line.isEmpty()) {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word.data(), int(word.size()));
+            qsizetype cut = graphemes.toNextBoundary();
+            for (qsizetype next = graphemes.toNextBoundary(); next > 0 && next < word.size();
+                 next = graphemes.toNextBoundary()) {
+                if (advance(word.left(next)) > boxWidth)
+                    break;
+                cut = next;
+            }
+            if (cut <= 0 || cut >= word.size())
+                break;
+            line = word.left(cut).toString();
+            finish(true);
+            word = word.mid(cut);
+            wordWidth = advance(word);
+        }
+        line += word;
+        used += wordWidth;
+        open = true;
+    }
+    if (open)
+        finish(false);
+
+    for (WrappedLine& l : lines) {
+        l.width = advance(l.text);
+        if (alignment & Qt::AlignHCenter)
+            l.left = (boxWidth - l.width) / 2;
+        else if (alignment & Qt::AlignRight)
+            l.left = boxWidth - l.width;
+    }
+    return lines;
 }
 
 // ---- TLabel
@@ -165,6 +331,54 @@ void TLabel::changeEvent(QEvent* e)
     QLabel::changeEvent(e);
     if (e->type() == QEvent::FontChange && m_autoSize)
         adjustSize();
+}
+
+QFont TLabel::PaintFont() const { return DrawingFont(font()); }
+
+QRect TLabel::TextBox() const
+{
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+QList<TLabel::PaintedLine> TLabel::PaintedLines() const
+{
+    QList<PaintedLine> painted;
+    if (!wordWrap())
+        return painted;
+    const QFontMetricsF fm(PaintFont(), this);
+    const QRect box = TextBox();
+    const QList<WrappedLine> lines =
+        WrapText(text(), box.width(), alignment(), [&fm](QStringView s) { return fm.horizontalAdvance(s.toString()); });
+    const qreal lineHeight = fm.height();
+    const qreal total = lineHeight * lines.size();
+    qreal top = box.top();
+    if (alignment() & Qt::AlignBottom)
+        top = box.bottom() + 1 - total;
+    else if (alignment() & Qt::AlignVCenter)
+        top = box.top() + (box.height() - total) / 2;
+    for (const WrappedLine& l : lines) {
+        painted.push_back({l.text, QRectF(box.left() + l.left, top, l.width, lineHeight)});
+        top += lineHeight;
+    }
+    return painted;
+}
+
+void TLabel::paintEvent(QPaintEvent* e)
+{
+    if (!wordWrap()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    p.setClipRect(TextBox());
+    p.setFont(PaintFont());
+    p.setPen(palette().color(foregroundRole()));
+    const qreal ascent = QFontMetricsF(p.font(), this).ascent();
+    for (const PaintedLine& l : PaintedLines())
+        if (!l.text.isEmpty())
+            p.drawText(QPointF(l.box.left(), l.box.top() + ascent), l.text);
 }
 
 // ---- TSpeedButton

@@ -14,10 +14,30 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 class TPopupMenu;
+
+// One line of word-wrapped label text and where it starts across the box.
+struct WrappedLine {
+    QString text;
+    qreal left = 0;
+    qreal width = 0;
+};
+
+// Word wrap as the classic desktop labels draw it, for texts laid out with runs of spaces:
+// lines break only at spaces and at explicit line breaks (CR, LF, CR LF); spaces keep their
+// width; the space at which a line overflows is dropped, and the rest of its run carries on at
+// the start of the next line; a word too wide for an empty line is cut at the box edge.
+// `advance` gives the width of a piece of text. Spaces left at the end of a broken line are
+// not part of it, so they do not shift centred or right-aligned lines.
+QList<WrappedLine> WrapText(const QString& text, qreal boxWidth, Qt::Alignment alignment,
+                            const std::function<qreal(QStringView)>& advance);
 
 // A picture: JPEG, bitmap or icon from the resources, at its own size or stretched. With no
 // picture it paints nothing but still takes mouse events over its rectangle (a hover zone).
+// Pictures are decoded when first painted and shared between elements that show the same one,
+// so windows that are built but never shown cost no decoding.
 class TImage : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ Picture WRITE setPicture)
@@ -30,7 +50,7 @@ public:
 
     QString Picture() const { return m_picture; }
     void setPicture(const QString& resource);
-    bool Stretch() const { return hasScaledContents(); }
+    bool Stretch() const { return m_stretch; }
     void setStretch(bool on);
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
@@ -40,8 +60,10 @@ public:
     int IconSize() const { return m_iconSize; }
     void setIconSize(int px);
 
-    // The loaded picture at its stored size (empty for a hover zone).
-    const QImage& Image() const { return m_image; }
+    // The picture at its stored size (empty for a hover zone); decodes it if not yet done.
+    QImage Image() const;
+    // Whether the picture has been decoded yet.
+    bool Decoded() const { return m_decoded; }
 
 signals:
     void Click();
@@ -54,19 +76,27 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
-    void Reload();
+    void Reset();
+    const QPixmap& Pixmap() const;
 
     QString m_picture;
-    QImage m_image;
+    QSize m_pictureSize;
+    mutable QPixmap m_pixmap;
+    QPixmap m_scaled;
+    mutable bool m_decoded = false;
+    bool m_stretch = false;
     bool m_autoSize = false;
     bool m_transparent = false;
     bool m_leftDown = false;
     int m_iconSize = 32;
 };
 
-// A text label; transparent by default, or painting its own Color behind the text.
+// A text label; transparent by default, or painting its own Color behind the text. With word
+// wrap on it draws its text itself, wrapped by WrapText, because the layouts' texts are spaced
+// for that wrap and Qt's own drops runs of spaces at line ends.
 class TLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
@@ -90,6 +120,16 @@ public:
 
     void SetPopupMenu(TPopupMenu* menu) { m_popup = menu; }
 
+    // The font the text is drawn with: the layout's font as the installed face sets it.
+    QFont PaintFont() const;
+    // With word wrap on, the lines as they are painted, each with its box in the label's
+    // coordinates (boxes may reach past the label; what does not fit is cut off).
+    struct PaintedLine {
+        QString text;
+        QRectF box;
+    };
+    QList<PaintedLine> PaintedLines() const;
+
 signals:
     void Click();
     void MouseDown();
@@ -101,8 +141,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    QRect TextBox() const;
+
     bool m_autoSize = false;
     bool m_leftDown = false;
     TPopupMenu* m_popup = nullptr;

@@ -25,3 +25,14 @@ QFont LayoutFont(const QString& family, int height, bool bold, bool italic)
     f.setItalic(italic);
     return f;
 }
+
+QFont DrawingFont(const QFont& layoutFont)
+{
+    QFont f = layoutFont;
+    // The chancery substitute sets narrower, spaces most of all, than the face the about
+    // windows' texts were spaced for; at its own width their runs of spaces end short and the
+    // captions and values drift apart.
+    if (f.family() == QLatin1String("Monotype Corsiva"))
+        f.setStretch(108);
+    return f;
+}

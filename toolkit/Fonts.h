@@ -8,3 +8,7 @@ void InstallFontSubstitutions();
 // A font of the layouts' kind: a face name and a character height in pixels
 // (negative, as the layouts give it).
 QFont LayoutFont(const QString& family, int height, bool bold = false, bool italic = false);
+
+// The font text is drawn with for a layout font: where the installed face sets narrower than
+// the one the layouts were spaced for, widened to match.
+QFont DrawingFont(const QFont& layoutFont);
