@@ -5,9 +5,13 @@
 #include "Program.h"
 #include "TApplication.h"
 #include "TForm.h"
+#include "Fonts.h"
 #include "Ticks.h"
 
 #include <QElapsedTimer>
+#include <QFontInfo>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -53,6 +57,10 @@ private slots:
     void windowedControlsLieAboveGraphicOnes();
     void busyThreadHandlesAMissedTickOnce();
     void anchorsFollowTheClientHeight();
+    void ticksAreHandledInsideModalLoops();
+    void layoutFontsMapToInstalledFaces_data();
+    void layoutFontsMapToInstalledFaces();
+    void closingOnlyTheMainWindowEndsTheProgram();
 };
 
 void ToolkitTest::exceptionBoxText_data()
@@ -325,6 +333,70 @@ void ToolkitTest::anchorsFollowTheClientHeight()
     QCOMPARE(form.stay->geometry(), QRect(100, 100, 20, 20));
     form.setClientSize(QSize(300, 200));
     QCOMPARE(form.grow->geometry(), QRect(10, 10, 50, 150));
+}
+
+void ToolkitTest::ticksAreHandledInsideModalLoops()
+{
+    TForm dialog;
+    dialog.setBorderStyle(TForm::bsToolWindow);
+    dialog.setClientSize(QSize(100, 50));
+    TTimer timer(nullptr, 5, true);
+    int ticks = 0;
+    connect(&timer, &TTimer::OnTimer, [&] {
+        if (++ticks == 3)
+            dialog.Close();
+    });
+    QElapsedTimer limit;
+    limit.start();
+    const int result = dialog.ShowModal(); // returns only when the ticks closed it
+    QCOMPARE(ticks, 3);
+    QCOMPARE(result, int(TForm::mrCancel));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(limit.elapsed() < 5000);
+}
+
+void ToolkitTest::layoutFontsMapToInstalledFaces_data()
+{
+    QTest::addColumn<QString>("layoutFamily");
+    QTest::addColumn<QString>("installed");
+    QTest::newRow("sans serif") << "MS Sans Serif" << "Liberation Sans";
+    QTest::newRow("chancery") << "Monotype Corsiva" << "Z003";
+    QTest::newRow("small") << "Small Fonts" << "DejaVu Sans";
+}
+
+void ToolkitTest::layoutFontsMapToInstalledFaces()
+{
+    QFETCH(QString, layoutFamily);
+    QFETCH(QString, installed);
+    const QFont font = LayoutFont(layoutFamily, -11, true);
+    QVERIFY2(QFontInfo(font).family().startsWith(installed), qPrintable(QFontInfo(font).family())); // a foundry may follow
+    QCOMPARE(QFontInfo(font).pixelSize(), 11);
+    QVERIFY(QFontMetrics(font).inFont(QChar(0x0457))); // Cyrillic yi
+}
+
+void ToolkitTest::closingOnlyTheMainWindowEndsTheProgram()
+{
+    TApplication* previous = Application;
+    {
+        TApplication app;
+        TForm* main = nullptr;
+        TForm* other = nullptr;
+        app.CreateForm(main);
+        app.CreateForm(other);
+        QCOMPARE(app.MainForm(), main);
+        QSignalSpy ended(&app, &TApplication::Terminated);
+        other->Show();
+        other->Close();
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!other->isVisible());
+        QCOMPARE(app.Forms().size(), std::size_t(2)); // hidden, not destroyed
+        main->Show();
+        main->Close();
+        QCOMPARE(ended.count(), 1);
+        app.SetTitle(QStringLiteral("Кварлет   1:02:03"));
+        QCOMPARE(main->windowIconText(), QStringLiteral("Кварлет   1:02:03"));
+    }
+    Application = previous;
 }
 
 QTEST_MAIN(ToolkitTest)
