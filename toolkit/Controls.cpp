@@ -19,6 +19,22 @@ void PassMouseWhenDisabled(QWidget* w, QEvent* e)
         w->setAttribute(Qt::WA_TransparentForMouseEvents, !w->isEnabled());
 }
 
+// A left press remembered, so that a left release inside the element counts as its click.
+void NoteLeftPress(const QMouseEvent* e, bool& leftDown)
+{
+    if (e->button() == Qt::LeftButton)
+        leftDown = true;
+}
+
+bool IsClickRelease(const QWidget* w, const QMouseEvent* e, bool& leftDown)
+{
+    if (e->button() != Qt::LeftButton)
+        return false;
+    const bool click = leftDown && w->rect().contains(e->position().toPoint());
+    leftDown = false;
+    return click;
+}
+
 // The image of an icon file nearest to the size asked for, chosen by the sizes in its
 // directory; -1 when the file is no icon with several images.
 int IconImageIndex(QImageReader& reader, int iconSize, QSize* chosenSize = nullptr)
@@ -157,16 +173,13 @@ void TImage::paintEvent(QPaintEvent*)
 
 void TImage::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = true;
+    NoteLeftPress(e, m_leftDown);
     emit MouseDown();
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* e)
 {
-    const bool click = e->button() == Qt::LeftButton && m_leftDown && rect().contains(e->position().toPoint());
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = false;
+    const bool click = IsClickRelease(this, e, m_leftDown);
     if (click)
         emit Click();
     emit MouseUp();
@@ -306,16 +319,13 @@ void TLabel::setAutoSize(bool on)
 
 void TLabel::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = true;
+    NoteLeftPress(e, m_leftDown);
     emit MouseDown();
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e)
 {
-    const bool click = e->button() == Qt::LeftButton && m_leftDown && rect().contains(e->position().toPoint());
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = false;
+    const bool click = IsClickRelease(this, e, m_leftDown);
     if (click)
         emit Click();
     emit MouseUp();
@@ -503,16 +513,13 @@ TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) { setMouseTracking(tru
 
 void TGroupBox::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = true;
+    NoteLeftPress(e, m_leftDown);
     QGroupBox::mousePressEvent(e);
 }
 
 void TGroupBox::mouseReleaseEvent(QMouseEvent* e)
 {
-    const bool click = e->button() == Qt::LeftButton && m_leftDown && rect().contains(e->position().toPoint());
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = false;
+    const bool click = IsClickRelease(this, e, m_leftDown);
     QGroupBox::mouseReleaseEvent(e);
     if (click)
         emit Click();
@@ -530,16 +537,13 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMouseTracking(true); }
 
 void TEdit::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = true;
+    NoteLeftPress(e, m_leftDown);
     QLineEdit::mousePressEvent(e);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* e)
 {
-    const bool click = e->button() == Qt::LeftButton && m_leftDown && rect().contains(e->position().toPoint());
-    if (e->button() == Qt::LeftButton)
-        m_leftDown = false;
+    const bool click = IsClickRelease(this, e, m_leftDown);
     QLineEdit::mouseReleaseEvent(e);
     if (click)
         emit Click();
