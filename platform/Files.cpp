@@ -120,55 +120,6 @@ void FoldCodePoints(std::u32string& s)
         c = c < 0x80 ? FoldAscii(static_cast<unsigned char>(c)) : QChar::toCaseFolded(c);
 }
 
-// A mask prepared once for many names.
-class Matcher {
-public:
-    explicit Matcher(const QByteArray& mask)
-    {
-        m_all = mask == "*" || mask == "*.*";
-        m_asciiMask = IsAscii(mask);
-        m_bytes.reserve(mask.size());
-        for (char c : mask)
-            m_bytes.push_back(static_cast<char>(FoldAscii(static_cast<unsigned char>(c))));
-        m_maskUtf8 = DecodeUtf8(mask, m_points);
-        if (m_maskUtf8)
-            FoldCodePoints(m_points);
-    }
-
-    bool Match(const char* name, std::size_t len) const
-    {
-        if (m_all)
-            return true;
-        bool ascii = true;
-        for (std::size_t i = 0; i < len && ascii; ++i)
-            ascii = static_cast<unsigned char>(name[i]) < 0x80;
-        if (ascii && m_asciiMask) {
-            m_nameBytes.assign(name, len);
-            for (char& c : m_nameBytes)
-                c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
-            return MatchUnits(m_nameBytes.data(), m_nameBytes.size(), m_bytes.data(), m_bytes.size());
-        }
-        if (m_maskUtf8 && DecodeUtf8(QByteArray::fromRawData(name, static_cast<qsizetype>(len)), m_namePoints)) {
-            FoldCodePoints(m_namePoints);
-            return MatchUnits(m_namePoints.data(), m_namePoints.size(), m_points.data(), m_points.size());
-        }
-        // Not text on one side: bytes, with only the Latin letters folded.
-        m_nameBytes.assign(name, len);
-        for (char& c : m_nameBytes)
-            c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
-        return MatchUnits(m_nameBytes.data(), m_nameBytes.size(), m_bytes.data(), m_bytes.size());
-    }
-
-private:
-    bool m_all = false;
-    bool m_asciiMask = true;
-    bool m_maskUtf8 = false;
-    std::string m_bytes;
-    std::u32string m_points;
-    mutable std::string m_nameBytes;
-    mutable std::u32string m_namePoints;
-};
-
 // Name order: Latin letters without case, then bytes.
 bool NameLess(const char* a, std::size_t al, const char* b, std::size_t bl)
 {
@@ -185,6 +136,42 @@ bool NameLess(const char* a, std::size_t al, const char* b, std::size_t bl)
 }
 
 } // namespace
+
+NameMask::NameMask(const QByteArray& mask)
+{
+    m_all = mask == "*" || mask == "*.*";
+    m_asciiMask = IsAscii(mask);
+    m_bytes.reserve(size_t(mask.size()));
+    for (char c : mask)
+        m_bytes.push_back(static_cast<char>(FoldAscii(static_cast<unsigned char>(c))));
+    m_maskUtf8 = DecodeUtf8(mask, m_points);
+    if (m_maskUtf8)
+        FoldCodePoints(m_points);
+}
+
+bool NameMask::Matches(const char* name, std::size_t len) const
+{
+    if (m_all)
+        return true;
+    bool ascii = true;
+    for (std::size_t i = 0; i < len && ascii; ++i)
+        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii && m_asciiMask) {
+        m_nameBytes.assign(name, len);
+        for (char& c : m_nameBytes)
+            c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+        return MatchUnits(m_nameBytes.data(), m_nameBytes.size(), m_bytes.data(), m_bytes.size());
+    }
+    if (m_maskUtf8 && DecodeUtf8(QByteArray::fromRawData(name, static_cast<qsizetype>(len)), m_namePoints)) {
+        FoldCodePoints(m_namePoints);
+        return MatchUnits(m_namePoints.data(), m_namePoints.size(), m_points.data(), m_points.size());
+    }
+    // Not text on one side: bytes, with only the Latin letters folded.
+    m_nameBytes.assign(name, len);
+    for (char& c : m_nameBytes)
+        c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return MatchUnits(m_nameBytes.data(), m_nameBytes.size(), m_bytes.data(), m_bytes.size());
+}
 
 int ErrorCodeFor(int err)
 {
@@ -252,9 +239,44 @@ int SetCurrentDir(const QByteArray& path)
 
 void SetChangeDirFault(ChangeDirFault fault) { Fault() = std::move(fault); }
 
+int OpenCurrentDir() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd)
+{
+    *fd = -1;
+    if (Fault()) {
+        if (const int e = Fault()(QByteArray(name)))
+            return ErrorCodeFor(e);
+    }
+    if (!*name)
+        return ErrorCodeFor(ENOENT);
+    if (pathLength > PATH_MAX - 1)
+        return kErrFilenameExcedRange;
+    // Opened by name without following a link, then entered through the handle: what is entered
+    // is what is read, and the handle serves the reading as well.
+    bool readable = true;
+    int dir = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0 && errno == EACCES) { // searchable without being readable: entered, shows nothing
+        readable = false;
+        dir = ::open(name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (dir < 0)
+        return ErrorCodeFor(errno);
+    if (::fchdir(dir) != 0) {
+        const int e = errno;
+        ::close(dir);
+        return ErrorCodeFor(e);
+    }
+    if (readable)
+        *fd = dir;
+    else
+        ::close(dir);
+    return 0;
+}
+
 bool MatchesMask(const QByteArray& name, const QByteArray& mask)
 {
-    return Matcher(mask).Match(name.constData(), static_cast<std::size_t>(name.size()));
+    return NameMask(mask).Matches(name.constData(), static_cast<std::size_t>(name.size()));
 }
 
 FindScan::FindScan(const QByteArray& mask, std::uint32_t allowance, std::uint32_t keep)
@@ -263,7 +285,7 @@ FindScan::FindScan(const QByteArray& mask, std::uint32_t allowance, std::uint32_
     if (!dir)
         return;
     const int dfd = ::dirfd(dir);
-    const Matcher matcher(mask);
+    const NameMask matcher(mask);
     const std::uint32_t barred = ((faHidden | faSysFile | faVolumeId | faDirectory) & ~allowance) | ~keep;
 
     while (const dirent* e = ::readdir(dir)) {
@@ -290,7 +312,7 @@ FindScan::FindScan(const QByteArray& mask, std::uint32_t allowance, std::uint32_
         if (attr & barred)
             continue;
         const std::size_t len = std::strlen(name);
-        if (!matcher.Match(name, len))
+        if (!matcher.Matches(name, len))
             continue;
         // Only entries that get this far cost a status call, and links are never followed.
         if (type == DT_DIR || type == DT_REG) {
@@ -320,6 +342,77 @@ bool FindScan::Next(FindEntry& out)
     out.name = QByteArray(m_names.constData() + it.offset, it.length);
     out.attr = it.attr;
     return true;
+}
+
+void NameList::Append(const char* name, std::size_t length)
+{
+    m_spans.push_back({m_bytes.size(), length});
+    m_bytes.append(name, length);
+    m_bytes.push_back('\0');
+}
+
+void NameList::SortFrom(std::size_t first)
+{
+    const char* base = m_bytes.data();
+    std::sort(m_spans.begin() + std::ptrdiff_t(first), m_spans.end(), [base](const Span& a, const Span& b) {
+        return NameLess(base + a.offset, a.length, base + b.offset, b.length);
+    });
+}
+
+void NameList::Truncate(Mark mark)
+{
+    m_spans.resize(mark.names);
+    m_bytes.resize(mark.bytes);
+}
+
+WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(4096) {}
+
+void WalkReader::Read(int fd, NameList& files, NameList& folders)
+{
+    files.Clear();
+    if (fd < 0)
+        return;
+    const std::size_t firstFolder = folders.Size();
+    char* buf = reinterpret_cast<char*>(m_buffer.data());
+    const std::size_t size = m_buffer.size() * sizeof(std::uint64_t);
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buf, size);
+        if (got <= 0)
+            break; // the end, or a folder that cannot be read on: what was read stands
+        for (ssize_t at = 0; at < got;) {
+            // struct dirent64: inode and offset (8 bytes each), record length (2), type (1), name.
+            const char* rec = buf + at;
+            unsigned short reclen;
+            std::memcpy(&reclen, rec + 16, sizeof reclen);
+            at += reclen;
+            unsigned char type = static_cast<unsigned char>(rec[18]);
+            const char* name = rec + 19;
+            if (name[0] == '.')
+                continue; // hidden: neither scan takes it, and "." and ".." are among them
+            struct stat st;
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // gone meanwhile
+                haveStat = true;
+                type = IFTODT(st.st_mode);
+            }
+            if (type == DT_REG) {
+                const std::size_t len = std::strlen(name);
+                if (m_mask.Matches(name, len))
+                    files.Append(name, len);
+            } else if (type == DT_DIR) {
+                // The mode decides: a read-only folder is not entered.
+                if (!haveStat && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))
+                    folders.Append(name, std::strlen(name));
+            }
+        }
+    }
+    ::close(fd);
+    files.SortFrom(0);
+    folders.SortFrom(firstFolder);
 }
 
 } // namespace platform

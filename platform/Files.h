@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -48,11 +49,84 @@ int SetCurrentDir(const QByteArray& path);
 using ChangeDirFault = std::function<int(const QByteArray& path)>;
 void SetChangeDirFault(ChangeDirFault fault);
 
+// One step down a tree walk that keeps the path of the current directory itself: makes the
+// subfolder `name` of the current directory the current one and opens it for reading. A symbolic
+// link is refused, never followed. `pathLength` is the length of the absolute path the folder will
+// have; one past PATH_MAX - 1 is refused with 206 before anything changes, so no step asks the
+// system for the path. Returns 0 or the error code of SetCurrentDir (the seam applies); *fd gets
+// the open folder, or -1 when it can be entered but not read.
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd);
+
+// The current directory open for reading (for WalkReader), or -1 when it cannot be read.
+int OpenCurrentDir();
+
 // Wildcard matching of a name against a mask: case-insensitive, "*" any run, "?" one character,
 // nothing else is special. A mask ending in ".*" also matches a name that has no dot there, so
 // "*.*" matches every name; a mask ending in "." matches only names without a dot. Names and
 // masks that are valid UTF-8 are compared by characters, others by bytes.
 bool MatchesMask(const QByteArray& name, const QByteArray& mask);
+
+// A mask prepared once for many names, with the rules of MatchesMask.
+class NameMask {
+public:
+    explicit NameMask(const QByteArray& mask);
+    bool Matches(const char* name, std::size_t length) const;
+
+private:
+    bool m_all = false;
+    bool m_asciiMask = true;
+    bool m_maskUtf8 = false;
+    std::string m_bytes;
+    std::u32string m_points;
+    mutable std::string m_nameBytes;
+    mutable std::u32string m_namePoints;
+};
+
+// Names kept back to back, each followed by a NUL, without an allocation per name. Names added
+// last can be dropped again down to a mark, so one list serves as the stack of a walk.
+class NameList {
+public:
+    struct Mark {
+        std::size_t names = 0;
+        std::size_t bytes = 0;
+    };
+    std::size_t Size() const { return m_spans.size(); }
+    const char* Name(std::size_t i) const { return m_bytes.data() + m_spans[i].offset; }
+    std::size_t Length(std::size_t i) const { return m_spans[i].length; }
+    void Append(const char* name, std::size_t length);
+    // Puts the names from `first` on in name order, the order of FindScan.
+    void SortFrom(std::size_t first);
+    Mark Top() const { return {m_spans.size(), m_bytes.size()}; }
+    void Truncate(Mark mark);
+    void Clear() { Truncate({}); }
+
+private:
+    struct Span {
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::string m_bytes;
+    std::vector<Span> m_spans;
+};
+
+// Both scans a tree walk makes of each folder, from one reading of it:
+//   files:   what FindScan(mask, faArchive) yields with no bit outside 0x3F, that is the regular
+//            files that match and are not hidden. A read-only file passes as well as a writable
+//            one, so no status call is made for them.
+//   folders: what FindScan("*", faDirectory) yields with no bit but faDirectory, that is the
+//            folders that are neither hidden (so no "." and "..") nor read-only.
+// Each in name order. Links and special files are neither.
+class WalkReader {
+public:
+    explicit WalkReader(const QByteArray& mask);
+    // Reads the folder open as `fd` and closes it (-1: an unreadable folder, nothing to read).
+    // `files` is replaced; the folders are appended to `folders`.
+    void Read(int fd, NameList& files, NameList& folders);
+
+private:
+    NameMask m_mask;
+    std::vector<std::uint64_t> m_buffer; // aligned for the records the kernel writes
+};
 
 struct FindEntry {
     QByteArray name;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <string>
 #include <vector>
 
 TForm7* Form7 = nullptr;
@@ -32,25 +33,16 @@ void ChangeDir(const QByteArray& path)
 }
 
 // No window repaints while the walk runs, so the list view need only read the folder it names
-// when the walk is over. Uses the list view's update hold where it offers one.
-template <class View>
+// when the command ends, also when it ends in an error.
 class ListViewHold {
 public:
-    explicit ListViewHold(View* view) : m_view(view)
-    {
-        if constexpr (requires(View* v) { v->BeginUpdate(); })
-            m_view->BeginUpdate();
-    }
-    ~ListViewHold()
-    {
-        if constexpr (requires(View* v) { v->EndUpdate(); })
-            m_view->EndUpdate();
-    }
+    explicit ListViewHold(TShellListView* view) : m_view(view) { m_view->BeginUpdate(); }
+    ~ListViewHold() { m_view->EndUpdate(); }
     ListViewHold(const ListViewHold&) = delete;
     ListViewHold& operator=(const ListViewHold&) = delete;
 
 private:
-    View* m_view;
+    TShellListView* m_view;
 };
 
 class WaitCursor {
@@ -65,56 +57,75 @@ void SearchTree()
 {
     TMemo* memo = Form7->ui->Memo1;
     TShellListView* view = Form1->ui->ShellListView1;
-    const QByteArray mask = QFile::encodeName(SearchMask);
+    platform::WalkReader reader(QFile::encodeName(SearchMask));
 
-    // One folder scan per open level, kept on the heap: the depth of the tree costs no stack.
-    std::vector<platform::FindScan> levels;
-    std::vector<QString> dirs; // each level's own path, for a folder whose path can no longer be asked
+    // The walk asks for the current directory once and then keeps its path itself: every step is
+    // one name down (never through a link) or ".." back up.
+    int error = 0;
+    const QByteArray start = platform::GetCurrentDir(&error);
+    const bool asked = error == 0;
+    std::string path = (asked ? start : QFile::encodeName(SearchDir)).toStdString();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    std::string last; // the folder scanned last: SearchDir however the walk ends
 
-    auto scanHere = [&](const QByteArray& enteredName) {
-        int error = 0;
-        const QByteArray here = platform::GetCurrentDir(&error);
-        if (error == 0)
-            SearchDir = QFile::decodeName(here);
-        else // gone since we entered it: it had the path we took to get in
-            SearchDir = (dirs.empty() ? SearchDir : dirs.back()) + QFile::decodeName(enteredName);
-        if (!SearchDir.endsWith(QLatin1Char('/')))
-            SearchDir += QLatin1Char('/');
-        dirs.push_back(SearchDir);
+    // The folders still to enter, of every open level, on the heap: depth costs no stack.
+    platform::NameList folders;
+    platform::NameList files;
+    struct Level {
+        platform::NameList::Mark mark; // where its folders begin
+        std::size_t next;
+        std::size_t pathLength; // of its own path
+    };
+    std::vector<Level> levels;
 
-        platform::FindScan files(mask, platform::faArchive, 0x3F);
-        platform::FindEntry e;
-        int rootable = -1; // the list view takes text: a name that is not text cannot be its root
-        while (files.Next(e)) {
-            if (e.attr & ~0x3Fu)
-                continue;
-            memo->AppendLine(SearchDir + QFile::decodeName(e.name));
-            if (rootable < 0)
-                rootable = error == 0 && QFile::encodeName(QFile::decodeName(here)) == here;
+    // Both scans of the folder just entered, from one reading of it.
+    auto scanHere = [&](int fd) {
+        last = path;
+        const platform::NameList::Mark mark = folders.Top();
+        reader.Read(fd, files, folders);
+        levels.push_back({mark, mark.names, path.size()});
+        if (files.Size() == 0)
+            return;
+        const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
+        const QString dir = QFile::decodeName(bytes);
+        SearchDir = dir;
+        // The list view takes text: a folder whose name is not text cannot be its root.
+        const bool rootable = asked && QFile::encodeName(dir) == bytes;
+        for (std::size_t i = 0; i < files.Size(); ++i) {
+            memo->AppendLine(dir + QFile::decodeName(QByteArray::fromRawData(files.Name(i), qsizetype(files.Length(i)))));
             if (rootable)
-                view->setRoot(SearchDir);
+                view->setRoot(dir);
             ++FoundCount;
         }
-        levels.emplace_back("*", platform::faDirectory, platform::faDirectory);
     };
 
-    scanHere(QByteArray());
-    platform::FindEntry e;
-    while (!levels.empty()) {
-        if (!levels.back().Next(e)) {
-            levels.pop_back();
-            dirs.pop_back();
-            if (!levels.empty())
-                ChangeDir("..");
-            continue;
+    try {
+        scanHere(platform::OpenCurrentDir());
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next == folders.Size()) {
+                folders.Truncate(level.mark);
+                levels.pop_back();
+                if (!levels.empty()) {
+                    path.resize(levels.back().pathLength);
+                    ChangeDir("..");
+                }
+                continue;
+            }
+            const std::size_t i = level.next++;
+            const std::size_t length = folders.Length(i);
+            int fd = -1;
+            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd))
+                throw EInOutError(code);
+            path.append(folders.Name(i), length).push_back('/');
+            scanHere(fd);
         }
-        if (e.attr & ~std::uint32_t(platform::faDirectory))
-            continue;
-        if (e.name.startsWith('.'))
-            continue;
-        ChangeDir(e.name);
-        scanHere(e.name);
+    } catch (...) {
+        SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
+        throw;
     }
+    SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
 }
 
 QString SelectFolder(const QString& prompt)

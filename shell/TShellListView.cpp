@@ -116,10 +116,49 @@ void TShellListView::setRoot(const QString& root)
     if (!Resolve(text, loc))
         throw Exception(QStringLiteral("Error setting path: \"%1\"").arg(text));
     m_root = text;
+    if (m_holds > 0) {
+        m_pendingFolder = std::move(loc);
+        m_fillPending = true;
+        return;
+    }
     Fill(loc);
 }
 
-void TShellListView::Clear() { m_model->ClearItems(); }
+void TShellListView::Clear()
+{
+    if (!m_fillPending) {
+        m_model->ClearItems();
+        return;
+    }
+    // Unheld, the root taken meanwhile would have been shown and then emptied: show it empty.
+    m_fillPending = false;
+    m_model->SetListing(m_pendingFolder, Listing{});
+    if (m_style == vsReport)
+        SizeColumns();
+}
+
+void TShellListView::BeginUpdate()
+{
+    if (m_holds++ == 0) {
+        m_heldRoot = m_root;
+        m_fillPending = false;
+    }
+}
+
+void TShellListView::EndUpdate() noexcept
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    const bool read = m_fillPending && m_root != m_heldRoot;
+    m_fillPending = false;
+    if (!read)
+        return;
+    try {
+        Fill(m_pendingFolder);
+    } catch (...) {
+        // Out of memory while reading: the list keeps what it had, as an unreadable folder would.
+    }
+}
 
 TShellListView::TViewStyle TShellListView::ViewStyle() const { return m_style; }
 
@@ -181,6 +220,7 @@ QAbstractItemView* TShellListView::View() const
 
 void TShellListView::Fill(const Location& loc)
 {
+    m_fillPending = false; // a folder read now replaces one a hold put off
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_model->SetListing(loc, Read(loc, false));

@@ -1,6 +1,6 @@
 #pragma once
 // A list of the items of one shell folder: a special folder of the desktop or a file-system
-// folder. Setting the root resolves and fills it synchronously.
+// folder. Setting the root resolves and fills it synchronously, unless an update hold defers the fill.
 #include "ShellNamespace.h"
 
 #include <QString>
@@ -31,6 +31,14 @@ public:
     void setRoot(const QString& root);
     // Empties the list; the root string and the shown folder stay.
     void Clear();
+
+    // Holds back the reading of folders while a command changes the root many times and nothing
+    // repaints. Holds nest. While held, setRoot keeps every rule above (it still resolves, and
+    // still throws keeping the old root) but does not read the folder; the last EndUpdate reads
+    // the final folder once, and only when the root string differs from the one at the first
+    // BeginUpdate.
+    void BeginUpdate();
+    void EndUpdate() noexcept;
 
     TViewStyle ViewStyle() const;
     void setViewStyle(TViewStyle style);
@@ -80,6 +88,10 @@ private:
     QString m_root;
     TViewStyle m_style = vsIcon;
     int m_fillCount = 0;
+    int m_holds = 0;
+    QString m_heldRoot;              // the root string when the hold began
+    bool m_fillPending = false;      // a root was taken while held and not yet read
+    Shell::Location m_pendingFolder; // what it resolved to
     ShellModel* m_model;
     QListView* m_list;
     QTreeView* m_tree = nullptr;

@@ -68,6 +68,12 @@ private slots:
     void changeDirRelativeAndParent();
     void pathLimitRefused();
     void currentDirRemoved();
+    void walkReaderMatchesBothScans_data();
+    void walkReaderMatchesBothScans();
+    void walkReaderAppendsFolders();
+    void enterSubDir_data();
+    void enterSubDir();
+    void enterSubDirSearchableOnly();
 
 private:
     QByteArray m_start;
@@ -292,6 +298,183 @@ void TestFiles::currentDirRemoved()
     QVERIFY(!scan.Next(e));
     QCOMPARE(SetCurrentDir(".."), 0); // the way back out still works
     QCOMPARE(GetCurrentDir(), d);
+}
+
+void TestFiles::walkReaderMatchesBothScans_data()
+{
+    QTest::addColumn<QByteArray>("mask");
+    QTest::addColumn<int>("many"); // extra files, enough to take several reads of the folder
+
+    QTest::newRow("extension") << QByteArray("*.txt") << 0;
+    QTest::newRow("every name") << QByteArray("*.*") << 0;
+    QTest::newRow("star") << QByteArray("*") << 0;
+    QTest::newRow("other case, question mark") << QByteArray("?ocked.TXT") << 0;
+    QTest::newRow("bytes that are not text") << QByteArray("\xff*") << 0;
+    QTest::newRow("no dot") << QByteArray("*.") << 0;
+    QTest::newRow("a big folder") << QByteArray("*.log") << 3000;
+}
+
+void TestFiles::walkReaderMatchesBothScans()
+{
+    QFETCH(QByteArray, mask);
+    QFETCH(int, many);
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    for (const char* n : {"plain.txt", "b", "C.TXT", "a.txt", "\xff\xfe.txt", "noext"})
+        Touch(d + '/' + n);
+    Touch(d + "/locked.txt", 0444);
+    Touch(d + "/.hidden.txt");
+    for (const char* n : {"sub", "Sub2", "a.txt.d", "dir.txt", "\xfe\xff"})
+        MakeDir(d + '/' + n);
+    MakeDir(d + "/ro", 0555);
+    MakeDir(d + "/.dot");
+    QVERIFY(::symlink("sub", (d + "/linkdir").constData()) == 0);
+    QVERIFY(::symlink("plain.txt", (d + "/link.txt").constData()) == 0);
+    QVERIFY(::mkfifo((d + "/pipe.txt").constData(), 0644) == 0);
+    for (int i = 0; i < many; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(48, 'n');
+        Touch(d + '/' + n + (i % 3 ? ".dat" : ".log"));
+        if (i % 100 == 0)
+            MakeDir(d + '/' + n);
+    }
+    QCOMPARE(SetCurrentDir(d), 0);
+
+    // What the two scans of a folder take, with the walk's own filters on top.
+    QList<QByteArray> files, folders;
+    {
+        FindScan scan(mask, faArchive);
+        for (FindEntry e; scan.Next(e);)
+            if (!(e.attr & ~0x3Fu))
+                files << e.name;
+    }
+    {
+        FindScan scan("*", faDirectory);
+        for (FindEntry e; scan.Next(e);)
+            if (e.attr == faDirectory && !e.name.startsWith('.'))
+                folders << e.name;
+    }
+    QVERIFY(!folders.isEmpty());
+
+    WalkReader reader(mask);
+    NameList gotFiles, gotFolders;
+    gotFiles.Append("stale", 5); // replaced, not kept
+    reader.Read(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), gotFiles, gotFolders);
+    QList<QByteArray> f, g;
+    for (std::size_t i = 0; i < gotFiles.Size(); ++i)
+        f << QByteArray(gotFiles.Name(i), qsizetype(gotFiles.Length(i)));
+    for (std::size_t i = 0; i < gotFolders.Size(); ++i) {
+        g << QByteArray(gotFolders.Name(i), qsizetype(gotFolders.Length(i)));
+        QCOMPARE(gotFolders.Name(i)[gotFolders.Length(i)], '\0'); // passed on as it is
+    }
+    QCOMPARE(f, files);
+    QCOMPARE(g, folders);
+}
+
+void TestFiles::walkReaderAppendsFolders()
+{
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    MakeDir(d + "/b");
+    MakeDir(d + "/a");
+    Touch(d + "/x.txt");
+    WalkReader reader("*.txt");
+    NameList files, folders;
+    folders.Append("z", 1); // the parent level's folders stay in front, in their order
+    folders.Append("y", 1);
+    const NameList::Mark mark = folders.Top();
+    reader.Read(::open(d.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), files, folders);
+    QCOMPARE(files.Size(), std::size_t(1));
+    QCOMPARE(folders.Size(), std::size_t(4));
+    QCOMPARE(QByteArray(folders.Name(0)) + folders.Name(1) + folders.Name(2) + folders.Name(3), QByteArray("zyab"));
+    folders.Truncate(mark);
+    QCOMPARE(folders.Size(), std::size_t(2));
+    folders.Append("c", 1);
+    QCOMPARE(QByteArray(folders.Name(2)), QByteArray("c"));
+
+    // An unreadable folder: nothing, and nothing left from before.
+    reader.Read(-1, files, folders);
+    QCOMPARE(files.Size(), std::size_t(0));
+    QCOMPARE(folders.Size(), std::size_t(3));
+}
+
+void TestFiles::enterSubDir_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("injected");
+    QTest::addColumn<int>("extra"); // added to the real path length given to the call
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("folder") << QByteArray("sub") << 0 << 0 << 0;
+    QTest::newRow("name not text") << QByteArray("\xff\xfe") << 0 << 0 << 0;
+    QTest::newRow("link to a folder") << QByteArray("linkdir") << 0 << 0 << 3;
+    QTest::newRow("missing") << QByteArray("nope") << 0 << 0 << 2;
+    QTest::newRow("a file") << QByteArray("file") << 0 << 0 << 3;
+    QTest::newRow("empty name") << QByteArray("") << 0 << 0 << 2;
+    QTest::newRow("seam: denied") << QByteArray("sub") << EACCES << 0 << 5;
+    QTest::newRow("path just fits") << QByteArray("sub") << 0 << -1 << 0;
+    QTest::newRow("path one too long") << QByteArray("sub") << 0 << -2 << 206;
+}
+
+void TestFiles::enterSubDir()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, injected);
+    QFETCH(int, extra);
+    QFETCH(int, code);
+
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    Touch(d + "/file");
+    MakeDir(d + "/sub");
+    MakeDir(d + "/\xff\xfe");
+    Touch(d + "/sub/inside");
+    Touch(d + "/\xff\xfe/inside");
+    QVERIFY(::symlink("sub", (d + "/linkdir").constData()) == 0);
+    QCOMPARE(SetCurrentDir(d), 0);
+
+    QByteArray asked = "not asked";
+    if (injected)
+        SetChangeDirFault([&](const QByteArray& p) { asked = p; return injected; });
+    // extra < 0: the length the walk gives, put at PATH_MAX - 1 (fits) or PATH_MAX (does not).
+    const std::size_t length = extra == -1 ? PATH_MAX - 1 : extra == -2 ? PATH_MAX : std::size_t(d.size() + 1 + name.size());
+    int fd = -2;
+    QCOMPARE(EnterSubDir(name.constData(), length, &fd), code);
+    if (injected)
+        QCOMPARE(asked, name);
+    if (code != 0) {
+        QCOMPARE(fd, -1);
+        QCOMPARE(GetCurrentDir(), d); // nothing changed
+        return;
+    }
+    QCOMPARE(GetCurrentDir(), d + '/' + name);
+    // The handle reads the folder entered.
+    QVERIFY(fd >= 0);
+    WalkReader reader("*");
+    NameList files, folders;
+    reader.Read(fd, files, folders);
+    QCOMPARE(files.Size(), std::size_t(1));
+    QCOMPARE(QByteArray(files.Name(0)), QByteArray("inside"));
+}
+
+void TestFiles::enterSubDirSearchableOnly()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every folder");
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    MakeDir(d + "/xonly", 0311);
+    QCOMPARE(SetCurrentDir(d), 0);
+    int fd = -2;
+    // As a change of directory allows it: entered, with nothing to read.
+    QCOMPARE(EnterSubDir("xonly", std::size_t(d.size()) + 6, &fd), 0);
+    QCOMPARE(fd, -1);
+    QCOMPARE(GetCurrentDir(), d + "/xonly");
+    QCOMPARE(SetCurrentDir(".."), 0);
+    ::chmod((d + "/xonly").constData(), 0755);
 }
 
 QTEST_GUILESS_MAIN(TestFiles)

@@ -77,13 +77,6 @@ QStringList ExpectedLines(const QString& r)
             r + "/sub/deeper/d.txt"};
 }
 
-// Whether the list view can hold back folder reads until a command ends.
-template <class View>
-constexpr bool HasUpdateHold = requires(View* v) {
-    v->BeginUpdate();
-    v->EndUpdate();
-};
-
 Ui::TForm7* F7() { return Form7->ui.get(); }
 Ui::TForm1* F1() { return Form1->ui.get(); }
 
@@ -119,7 +112,9 @@ private slots:
     void changeDirFailure_data();
     void changeDirFailure();
     void missingStartFolder();
+    void folderRemovedDuringWalk_data();
     void folderRemovedDuringWalk();
+    void startFolderThroughLink();
     void deeperThanPathLimit();
     void relativeStartFolder();
     void reopening();
@@ -277,6 +272,7 @@ void TestSearch::changeDirFailure()
     QFETCH(QString, stays);
 
     platform::SetChangeDirFault([&](const QByteArray& p) { return p == failAt ? err : 0; });
+    const int fills = F1()->ShellListView1->FillCount();
     Search(QStringLiteral("*.txt"), Root());
 
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
@@ -289,6 +285,10 @@ void TestSearch::changeDirFailure()
     // The list view keeps the folder of the last match before the failure.
     const QString lastFolder = expected.last().left(expected.last().lastIndexOf(QLatin1Char('/')) + 1);
     QCOMPARE(F1()->ShellListView1->Root(), lastFolder);
+    // ...and shows it: the error ended the hold on its reads.
+    QCOMPARE(F1()->ShellListView1->FolderName(), lastFolder.chopped(1));
+    QVERIFY(F1()->ShellListView1->ItemCount() > 0);
+    QCOMPARE(F1()->ShellListView1->FillCount(), fills + 1);
     // Steps after the walk are skipped.
     QCOMPARE(F7()->Label4->text(), QString());
     QVERIFY(F7()->Label2->isEnabled());
@@ -315,20 +315,43 @@ void TestSearch::missingStartFolder()
     QVERIFY(!F1()->SpeedButton2->isEnabled());
 }
 
+void TestSearch::folderRemovedDuringWalk_data()
+{
+    QTest::addColumn<bool>("relink");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("removed") << false << QStringLiteral("File not found.");
+    QTest::newRow("replaced by a link, not followed") << true << QStringLiteral("Invalid filename.");
+}
+
 void TestSearch::folderRemovedDuringWalk()
 {
-    // While the walk is inside dir.txt, "sub" (already listed by the folder scan) disappears.
+    QFETCH(bool, relink);
+    QFETCH(QString, text);
+    // While the walk is inside dir.txt, "sub" (already listed by the folder scan) disappears,
+    // or turns into a link to a folder of matches.
     const QByteArray sub = m_tree->path() + "/sub";
     platform::SetChangeDirFault([&](const QByteArray& p) {
-        if (p == "dir.txt")
+        if (p == "dir.txt") {
             testtree::RemoveTree(sub);
+            if (relink)
+                (void)::symlink("dir.txt", sub.constData());
+        }
         return 0;
     });
     Search(QStringLiteral("*.txt"), Root());
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(m_boxes->boxes[0].text, text);
     QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(0, 4));
     QCOMPARE(platform::GetCurrentDir(), m_tree->path());
+}
+
+void TestSearch::startFolderThroughLink()
+{
+    // The lines name the folders as they are, not by the link the user typed.
+    QVERIFY(::symlink("sub", (m_tree->path() + "/jump").constData()) == 0);
+    Search(QStringLiteral("*.txt"), Root() + QStringLiteral("/jump"));
+    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(4));
+    QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/deeper/"));
 }
 
 void TestSearch::deeperThanPathLimit()
@@ -423,8 +446,6 @@ void TestSearch::listViewAfterSearch()
     Search(QStringLiteral("*.txt"), Root());
     QCOMPARE(view->Root(), Root() + QStringLiteral("/sub/deeper/"));
     QCOMPARE(view->ItemNames(), QStringList{QStringLiteral("d.txt")});
-    if constexpr (!HasUpdateHold<TShellListView>)
-        QEXPECT_FAIL("", "the list view cannot hold back its reads yet (BeginUpdate/EndUpdate)", Continue);
     QCOMPARE(view->FillCount(), fills + 1);
 }
 

@@ -164,6 +164,89 @@ private slots:
         QCOMPARE(v.ItemCount(), 4);
     }
 
+    // The update hold, on a view that shows "one" (item "1"); "two" holds "2"; "ONE" is "one" in
+    // other Latin case; "gone" does not exist; "add" puts "3" into "two".
+    void updateHold_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("reads"); // folders read over all the steps
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("items");
+
+        QTest::newRow("unheld: every root read") << QStringList{"two", "one", "two"} << 3 << 0 << "two" << "two" << QStringList{"2"};
+        QTest::newRow("held: the last root read once") << QStringList{"begin", "two", "one", "two", "end"} << 1 << 0 << "two" << "two"
+                                                       << QStringList{"2"};
+        QTest::newRow("held: read at the end, not before") << QStringList{"begin", "two", "add", "end"} << 1 << 0 << "two" << "two"
+                                                           << QStringList{"2", "3"};
+        QTest::newRow("still held: root taken, folder kept") << QStringList{"begin", "two"} << 0 << 0 << "two" << "one"
+                                                             << QStringList{"1"};
+        QTest::newRow("nested: inner end reads nothing") << QStringList{"begin", "begin", "two", "end"} << 0 << 0 << "two" << "one"
+                                                         << QStringList{"1"};
+        QTest::newRow("nested: outer end reads") << QStringList{"begin", "begin", "two", "end", "end"} << 1 << 0 << "two" << "two"
+                                                 << QStringList{"2"};
+        QTest::newRow("held: same root") << QStringList{"begin", "ONE", "end"} << 0 << 0 << "one" << "one" << QStringList{"1"};
+        QTest::newRow("held: back to the first root") << QStringList{"begin", "two", "one", "end"} << 0 << 0 << "one" << "one"
+                                                      << QStringList{"1"};
+        QTest::newRow("cleared, same root, unheld") << QStringList{"clear", "ONE"} << 0 << 0 << "one" << "one" << QStringList{};
+        QTest::newRow("cleared, same root, held") << QStringList{"clear", "begin", "one", "end"} << 0 << 0 << "one" << "one"
+                                                  << QStringList{};
+        QTest::newRow("cleared, other root, held") << QStringList{"clear", "begin", "two", "end"} << 1 << 0 << "two" << "two"
+                                                   << QStringList{"2"};
+        QTest::newRow("cleared while held") << QStringList{"begin", "two", "clear", "end"} << 0 << 0 << "two" << "two"
+                                            << QStringList{};
+        QTest::newRow("failing root, unheld") << QStringList{"gone"} << 0 << 1 << "one" << "one" << QStringList{"1"};
+        QTest::newRow("failing root while held") << QStringList{"begin", "two", "gone", "end"} << 1 << 1 << "two" << "two"
+                                                 << QStringList{"2"};
+        QTest::newRow("only a failing root while held") << QStringList{"begin", "gone", "end"} << 0 << 1 << "one" << "one"
+                                                        << QStringList{"1"};
+        QTest::newRow("an end without a begin holds nothing") << QStringList{"end", "two"} << 1 << 0 << "two" << "two"
+                                                              << QStringList{"2"};
+    }
+    void updateHold()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, reads);
+        QFETCH(int, errors);
+        QFETCH(QString, root);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, items);
+        const QString base = Folder({"one/", "two/"});
+        desktop.Write(base + "/one/1", "1");
+        desktop.Write(base + "/two/2", "2");
+        const auto path = [&](const QString& name) { return base + u'/' + name; };
+
+        TShellListView v;
+        v.setRoot(path("one"));
+        const int fills = v.FillCount();
+        int failed = 0;
+        for (const QString& step : steps) {
+            if (step == "begin") {
+                v.BeginUpdate();
+            } else if (step == "end") {
+                v.EndUpdate();
+            } else if (step == "clear") {
+                v.Clear();
+            } else if (step == "add") {
+                desktop.Write(path("two/3"), "3");
+            } else {
+                try {
+                    v.setRoot(path(step));
+                } catch (const Exception& e) {
+                    ++failed;
+                    QCOMPARE(e.Message(), "Error setting path: \"" + path(step) + u'"');
+                }
+            }
+        }
+        QCOMPARE(v.FillCount() - fills, reads);
+        QCOMPARE(failed, errors);
+        QCOMPARE(v.Root(), path(root));
+        QCOMPARE(v.FolderName(), path(folder));
+        QCOMPARE(v.ItemNames(), items);
+        QCOMPARE(v.View()->model()->rowCount(), items.size());
+    }
+
     void unreadableFolderIsEmptyWithoutMessage()
     {
         if (geteuid() == 0)
