@@ -8,6 +8,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,11 +41,23 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
-            auto* w = static_cast<QWidget*>(o);
-            w->removeEventFilter(this);
-            std::printf("painted %.3f wait %.3f\n", NowMs(), m_waitMs);
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            static_cast<QWidget*>(o)->removeEventFilter(this);
+            // Reported once the whole paint, children included, has been done and flushed.
+            const double wait = m_waitMs;
+            QMetaObject::invokeMethod(
+                qApp,
+                [wait] {
+                    std::printf("painted %.3f wait %.3f\n", NowMs(), wait);
+                    if (const char* dump = std::getenv("KV_BENCH_SMAPS")) { // where the memory is, for a look
+                        QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
+                        QFile status(QStringLiteral("/proc/self/status"));
+                        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && status.open(QIODevice::ReadOnly))
+                            out.write(in.readAll() + status.readAll());
+                    }
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -53,17 +66,6 @@ private:
     double m_waitMs;
     bool m_done = false;
 };
-
-int Bare(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QWidget w;
-    w.resize(658, 444);
-    FirstPaint probe(0);
-    w.installEventFilter(&probe);
-    w.show();
-    return app.exec();
-}
 
 int Program(int argc, char** argv)
 {
@@ -92,7 +94,7 @@ struct Sample {
     long peakKb;
 };
 
-bool RunChild(const char* self, const char* mode, Sample& out)
+bool RunChild(const char* program, const char* mode, Sample& out)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -101,10 +103,10 @@ bool RunChild(const char* self, const char* mode, Sample& out)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-    char* args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+    char* args[] = {const_cast<char*>(program), const_cast<char*>(mode), nullptr};
     pid_t pid = 0;
     const double start = NowMs();
-    const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipefd[1]);
     if (rc != 0) {
@@ -138,8 +140,6 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
-        return Bare(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--program") == 0)
         return Program(argc, argv);
 
@@ -149,11 +149,14 @@ int main(int argc, char** argv)
     if (len <= 0)
         return 1;
     self[len] = 0;
+    // The peer is built beside this program.
+    std::string bare(self);
+    bare = bare.substr(0, bare.rfind('/') + 1) + "bare_window";
 
     std::vector<double> bareMs, progMs, waits, bareKb, progKb;
     for (int i = 0; i < runs; ++i) {
         Sample b{}, p{};
-        if (!RunChild(self, "--bare", b) || !RunChild(self, "--program", p)) {
+        if (!RunChild(bare.c_str(), "", b) || !RunChild(self, "--program", p)) {
             std::fprintf(stderr, "a child did not report its first paint\n");
             return 1;
         }

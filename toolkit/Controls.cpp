@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QFile>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,21 +36,29 @@ bool IsClickRelease(const QWidget* w, const QMouseEvent* e, bool& leftDown)
     return click;
 }
 
-// The image of an icon file nearest to the size asked for, chosen by the sizes in its
-// directory; -1 when the file is no icon with several images.
-int IconImageIndex(QImageReader& reader, int iconSize, QSize* chosenSize = nullptr)
+// The image of an icon file nearest to the size asked for, chosen from the icon's directory
+// (read directly: asking the image reader for each entry's size decodes every image); -1 when
+// the file is no icon with several images.
+int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nullptr)
 {
-    if (reader.format() != "ico" || reader.imageCount() <= 1)
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
         return -1;
-    int best = 0;
+    const QByteArray head = file.read(6);
+    if (head.size() < 6 || head[0] != 0 || head[1] != 0 || head[2] != 1 || head[3] != 0)
+        return -1; // not an icon
+    const int count = uchar(head[4]) | (uchar(head[5]) << 8);
+    if (count <= 1)
+        return -1;
+    const QByteArray dir = file.read(16 * count);
+    int best = -1;
     QSize bestSize;
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        if (!reader.jumpToImage(i))
-            break;
-        const QSize s = reader.size();
-        if (s.isValid() && (!bestSize.isValid() || qAbs(s.width() - iconSize) < qAbs(bestSize.width() - iconSize))) {
+    for (int i = 0; i < count && 16 * i + 16 <= dir.size(); ++i) {
+        const int w = uchar(dir[16 * i]) ? uchar(dir[16 * i]) : 256; // 0 stands for 256
+        const int h = uchar(dir[16 * i + 1]) ? uchar(dir[16 * i + 1]) : 256;
+        if (best < 0 || qAbs(w - iconSize) < qAbs(bestSize.width() - iconSize)) {
             best = i;
-            bestSize = s;
+            bestSize = QSize(w, h);
         }
     }
     if (chosenSize)
@@ -57,16 +66,22 @@ int IconImageIndex(QImageReader& reader, int iconSize, QSize* chosenSize = nullp
     return best;
 }
 
-QImage LoadPicture(const QString& resource, int iconSize)
+QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
 {
     if (resource.isEmpty())
         return {};
+    const int index = IconImageIndex(resource, iconSize);
     QImageReader reader(resource);
-    const int index = IconImageIndex(reader, iconSize);
+    if (index < 0 && scaledTo.isValid()) {
+        // A stretched picture is decoded straight to the size it is shown at: the full-size
+        // image never has to be kept beside its scaled copy.
+        reader.setScaledSize(scaledTo);
+        reader.setQuality(100); // smooth scaling
+        return reader.read();
+    }
     if (index >= 0) {
-        QImageReader chosen(resource); // decode only the image that is shown
-        chosen.jumpToImage(index);
-        return chosen.read();
+        reader.jumpToImage(index); // decode only the image that is shown
+        return reader.read();
     }
     return reader.read();
 }
@@ -78,13 +93,15 @@ QImage LoadPicture(const QString& resource, int iconSize)
 namespace {
 
 // Decoded pictures by resource and icon size, shared by every element that shows them.
-QPixmap SharedPicture(const QString& resource, int iconSize)
+QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
 {
     static QHash<QString, QPixmap> cache;
-    const QString key = resource + QLatin1Char('@') + QString::number(iconSize);
+    QString key = resource + QLatin1Char('@') + QString::number(iconSize);
+    if (scaledTo.isValid())
+        key += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
     auto it = cache.find(key);
     if (it == cache.end()) {
-        const QImage img = LoadPicture(resource, iconSize);
+        const QImage img = LoadPicture(resource, iconSize, scaledTo);
         it = cache.insert(key, img.isNull() ? QPixmap() : QPixmap::fromImage(img));
     }
     return *it;
@@ -93,10 +110,9 @@ QPixmap SharedPicture(const QString& resource, int iconSize)
 // The size a picture will have, from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize)
 {
-    QImageReader reader(resource);
     QSize size;
-    if (IconImageIndex(reader, iconSize, &size) < 0)
-        size = reader.size();
+    if (IconImageIndex(resource, iconSize, &size) < 0)
+        size = QImageReader(resource).size();
     return size.isValid() ? size : SharedPicture(resource, iconSize).size();
 }
 
@@ -123,7 +139,6 @@ void TImage::setIconSize(int px)
 void TImage::Reset()
 {
     m_pixmap = QPixmap();
-    m_scaled = QPixmap();
     m_decoded = false;
     m_pictureSize = m_picture.isEmpty() ? QSize() : PictureSize(m_picture, m_iconSize);
     if (m_autoSize && m_pictureSize.isValid())
@@ -133,15 +148,20 @@ void TImage::Reset()
 
 const QPixmap& TImage::Pixmap() const
 {
-    if (!m_decoded) {
+    const bool scaled = m_stretch && m_pictureSize.isValid() && size() != m_pictureSize && !size().isEmpty();
+    if (!m_decoded || (scaled && m_pixmap.size() != size())) {
         m_decoded = true;
         if (!m_picture.isEmpty())
-            m_pixmap = SharedPicture(m_picture, m_iconSize);
+            m_pixmap = SharedPicture(m_picture, m_iconSize, scaled ? size() : QSize());
     }
     return m_pixmap;
 }
 
-QImage TImage::Image() const { return Pixmap().toImage(); }
+QImage TImage::Image() const
+{
+    // The picture as stored, whatever size it is shown at.
+    return m_picture.isEmpty() ? QImage() : SharedPicture(m_picture, m_iconSize).toImage();
+}
 
 void TImage::setStretch(bool on)
 {
@@ -162,10 +182,9 @@ void TImage::paintEvent(QPaintEvent*)
     if (pm.isNull())
         return;
     QPainter painter(this);
-    if (m_stretch) {
-        if (m_scaled.size() != size()) // scaled once per size, not on every paint
-            m_scaled = pm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawPixmap(0, 0, m_scaled);
+    if (m_stretch && pm.size() != size()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), pm);
     } else {
         painter.drawPixmap(0, 0, pm); // at its own size; what falls outside is cut off
     }

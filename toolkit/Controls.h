@@ -60,7 +60,7 @@ public:
     int IconSize() const { return m_iconSize; }
     void setIconSize(int px);
 
-    // The picture at its stored size (empty for a hover zone); decodes it if not yet done.
+    // The picture at its stored size (empty for a hover zone).
     QImage Image() const;
     // Whether the picture has been decoded yet.
     bool Decoded() const { return m_decoded; }
@@ -85,7 +85,6 @@ private:
     QString m_picture;
     QSize m_pictureSize;
     mutable QPixmap m_pixmap;
-    QPixmap m_scaled;
     mutable bool m_decoded = false;
     bool m_stretch = false;
     bool m_autoSize = false;

@@ -1,0 +1,45 @@
+// The peer of the start-up benchmark: a bare Qt program that shows one empty window of the
+// main window's size and reports its first paint, linked with nothing but Qt Widgets.
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            // Reported once the whole paint, children included, has been done and flushed.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    timespec ts{};
+                    clock_gettime(CLOCK_MONOTONIC, &ts);
+                    std::printf("painted %.3f wait 0\n", ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget w;
+    w.resize(658, 444);
+    FirstPaint probe;
+    w.installEventFilter(&probe);
+    w.show();
+    return app.exec();
+}
