@@ -1,6 +1,7 @@
 // The peer of the start-up benchmark: a bare Qt program that shows one empty window of the
 // main window's size and reports its first paint, linked with nothing but Qt Widgets.
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdio>
@@ -38,6 +39,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget w;
     w.resize(658, 444);
+    // "text": the same window with one line of text, to show what text alone costs.
+    if (argc > 1 && QByteArray(argv[1]) == "text") {
+        auto* label = new QLabel(QStringLiteral("Мій компютер"), &w);
+        label->move(40, 40);
+    }
     FirstPaint probe;
     w.installEventFilter(&probe);
     w.show();

@@ -153,10 +153,10 @@ int main(int argc, char** argv)
     std::string bare(self);
     bare = bare.substr(0, bare.rfind('/') + 1) + "bare_window";
 
-    std::vector<double> bareMs, progMs, waits, bareKb, progKb;
+    std::vector<double> bareMs, progMs, waits, bareKb, progKb, textMs, textKb;
     for (int i = 0; i < runs; ++i) {
-        Sample b{}, p{};
-        if (!RunChild(bare.c_str(), "", b) || !RunChild(self, "--program", p)) {
+        Sample b{}, p{}, t{};
+        if (!RunChild(bare.c_str(), "", b) || !RunChild(self, "--program", p) || !RunChild(bare.c_str(), "text", t)) {
             std::fprintf(stderr, "a child did not report its first paint\n");
             return 1;
         }
@@ -165,10 +165,14 @@ int main(int argc, char** argv)
         progMs.push_back(p.ms);
         progKb.push_back(double(p.peakKb));
         waits.push_back(p.waitMs);
+        textMs.push_back(t.ms);
+        textKb.push_back(double(t.peakKb));
     }
     const double bt = Median(bareMs), pt = Median(progMs), bm = Median(bareKb), pm = Median(progKb);
     std::printf("platform: %s, %d runs, medians\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
     std::printf("bare Qt window : first paint %8.1f ms   peak %8.0f KiB\n", bt, bm);
+    std::printf("bare + 1 label : first paint %8.1f ms   peak %8.0f KiB   (for reference: what drawing text costs)\n",
+                Median(textMs), Median(textKb));
     std::printf("kvarlet        : first paint %8.1f ms   peak %8.0f KiB   (start-up wait %.1f ms, excluded)\n", pt, pm, Median(waits));
     std::printf("ratio          : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", pt / bt, pm / bm);
     return 0;
