@@ -93,9 +93,23 @@ QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize
 namespace {
 
 // Decoded pictures by resource and icon size, shared by every element that shows them.
-QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
+QHash<QString, QPixmap>& PictureCache()
 {
     static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+// Drops the pictures that no element holds any more (the splash's, once it is gone).
+void ReleaseUnusedPictures()
+{
+    auto& cache = PictureCache();
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->isDetached() ? cache.erase(it) : std::next(it);
+}
+
+QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
+{
+    auto& cache = PictureCache();
     QString key = resource + QLatin1Char('@') + QString::number(iconSize);
     if (scaledTo.isValid())
         key += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
@@ -122,6 +136,14 @@ TImage::TImage(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
+}
+
+TImage::~TImage()
+{
+    if (m_pixmap.isNull())
+        return;
+    m_pixmap = QPixmap();
+    ReleaseUnusedPictures();
 }
 
 void TImage::setPicture(const QString& resource)

@@ -47,6 +47,7 @@ class TImage : public QLabel {
     Q_PROPERTY(int IconSize READ IconSize WRITE setIconSize)
 public:
     explicit TImage(QWidget* parent = nullptr);
+    ~TImage() override;
 
     QString Picture() const { return m_picture; }
     void setPicture(const QString& resource);
