@@ -272,25 +272,25 @@ void ToolkitTest::topmostShownEnabledElementGetsTheMouse()
 
 void ToolkitTest::windowedControlsLieAboveGraphicOnes()
 {
-    TForm form;
-    form.setClientSize(QSize(200, 200));
-    auto* edit = new TEdit(&form); // made first...
-    edit->setGeometry(0, 0, 150, 30);
-    auto* image = new TImage(&form); // ...but a picture made later lies below it
-    image->setObjectName("image");
-    image->setGeometry(0, 0, 150, 150);
-    struct Probe : TForm {
-        using TForm::FinishLayout;
-    };
-    static_cast<Probe*>(&form)->FinishLayout();
+    struct LayeredForm : TForm {
+        TEdit* edit = new TEdit(this);    // made first...
+        TImage* image = new TImage(this); // ...but a picture made later lies below it
+        LayeredForm()
+        {
+            setClientSize(QSize(200, 200));
+            edit->setGeometry(0, 0, 150, 30);
+            image->setGeometry(0, 0, 150, 150);
+            FinishLayout();
+        }
+    } form;
     int imageClicks = 0, editClicks = 0;
-    connect(image, &TImage::Click, [&] { ++imageClicks; });
-    connect(edit, &TEdit::Click, [&] { ++editClicks; });
+    connect(form.image, &TImage::Click, [&] { ++imageClicks; });
+    connect(form.edit, &TEdit::Click, [&] { ++editClicks; });
     ShowAndExpose(&form);
-    ClickMouse(edit, Qt::LeftButton, {20, 10});
+    ClickMouse(form.edit, Qt::LeftButton, {20, 10});
     QCOMPARE(editClicks, 1);
     QCOMPARE(imageClicks, 0);
-    ClickMouse(image, Qt::LeftButton, {20, 100});
+    ClickMouse(form.image, Qt::LeftButton, {20, 100});
     QCOMPARE(imageClicks, 1);
 }
 
