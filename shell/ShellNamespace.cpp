@@ -128,10 +128,18 @@ void ApplyStat(Item& item, const struct stat& st)
     item.flags |= IfStated;
 }
 
+FolderReadFault& ReadFault()
+{
+    static FolderReadFault fault;
+    return fault;
+}
+
 // Reads one real folder. d_type tells folders from files; fstatat runs only for links and
 // unknown types, or for every entry when the columns need sizes and times.
 void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
 {
+    if (ReadFault() && ReadFault()(path) != 0)
+        return; // as if open() had been refused
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -1030,5 +1038,7 @@ QString ErrnoText(int err)
         return QStringLiteral("системна помилка %1").arg(err);
     }
 }
+
+void SetFolderReadFault(FolderReadFault fault) { ReadFault() = std::move(fault); }
 
 } // namespace Shell

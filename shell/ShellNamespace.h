@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The shell namespace on Linux: the special folders, how a root text resolves to a folder, and
 // how a folder is read into items. No widgets here; the list view shows what this gives.
 #include <QByteArray>
@@ -88,6 +89,11 @@ std::vector<Column> Columns(FolderKind kind);
 bool IsSpecialName(const QString& root);
 // Resolves a root text. False when it names nothing this machine has.
 bool Resolve(const QString& root, Location& out);
+
+// Tests make reading a folder fail as the system would for a user without the right (root reads
+// every folder): the hook returns an errno for a path, or 0 to read it. Empty removes it.
+using FolderReadFault = std::function<int(const QByteArray& path)>;
+void SetFolderReadFault(FolderReadFault fault);
 
 // Reads a folder; an unreadable one gives an empty listing. With statAll, file-system entries
 // get their size and times now (else the view asks for them as rows are shown).

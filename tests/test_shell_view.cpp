@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "FakeDesktop.h"
+#include "ShellNamespace.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -249,15 +251,21 @@ private slots:
 
     void unreadableFolderIsEmptyWithoutMessage()
     {
-        if (geteuid() == 0)
-            QSKIP("root reads every folder");
         const QString dir = Folder({"secret"});
+        QFile(dir + QStringLiteral("/inside.txt")).open(QIODevice::WriteOnly);
         ::chmod(Bytes(dir).constData(), 0);
+        // Root reads every folder: refuse it as the system refuses another user.
+        const QByteArray refused = Bytes(dir);
+        Shell::SetFolderReadFault([refused](const QByteArray& path) { return path == refused ? EACCES : 0; });
         TShellListView v;
         v.setRoot(dir);
+        Shell::SetFolderReadFault({});
         ::chmod(Bytes(dir).constData(), 0755);
+        QCOMPARE(v.Root(), dir); // resolved: the folder exists
         QCOMPARE(v.ItemCount(), 0);
         QVERIFY(m_boxes.isEmpty());
+        v.Refresh(); // readable again: F5 shows what is inside
+        QCOMPARE(v.ItemCount(), 2);
     }
 
     void viewStyles_data()
