@@ -88,6 +88,19 @@ void MainWindowTest::startUpState()
     QCOMPARE(Form1->Timer1->Interval(), 2000);
     QCOMPARE(ui->PopupMenu1->actions().size(), 16);
     QVERIFY(ui->PopupMenu1->actions().at(9)->isSeparator());
+    // Item pictures arrive when the menu first opens: System items the 26 x 27 folder on a
+    // ball, Environment items the 22 x 22 one on a square.
+    ClickMouse(ui->Label3, Qt::RightButton);
+    QTRY_VERIFY(ui->PopupMenu1->isVisible());
+    const QList<QAction*> items = ui->PopupMenu1->actions();
+    for (int i = 0; i < items.size(); ++i) {
+        if (i == 9)
+            continue;
+        const QList<QSize> sizes = items[i]->icon().availableSizes();
+        QCOMPARE(sizes.size(), 1);
+        QCOMPARE(sizes.front(), i < 9 ? QSize(26, 27) : QSize(22, 22));
+    }
+    ui->PopupMenu1->hide();
 }
 
 void MainWindowTest::layoutPlacesEveryElement_data()

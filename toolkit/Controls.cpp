@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImageReader>
+
+#include <memory>
 #include <QFile>
 #include <QHash>
 #include <QMouseEvent>
@@ -66,12 +68,23 @@ int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nu
     return best;
 }
 
+// A reader for a picture of ours: its kind is its suffix, so only that format's plugin is
+// loaded (content sniffing would load every image plugin there is).
+std::unique_ptr<QImageReader> PictureReader(const QString& resource)
+{
+    const QByteArray kind = resource.mid(resource.lastIndexOf(QLatin1Char('.')) + 1).toLatin1().toLower();
+    auto reader = std::make_unique<QImageReader>(resource, kind == "jpg" ? QByteArray("jpeg") : kind);
+    reader->setAutoDetectImageFormat(false);
+    return reader;
+}
+
 QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
 {
     if (resource.isEmpty())
         return {};
     const int index = IconImageIndex(resource, iconSize);
-    QImageReader reader(resource);
+    auto readerOwner = PictureReader(resource);
+    QImageReader& reader = *readerOwner;
     if (index < 0 && scaledTo.isValid()) {
         // A stretched picture is decoded straight to the size it is shown at: the full-size
         // image never has to be kept beside its scaled copy.
@@ -121,12 +134,18 @@ QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QS
     return *it;
 }
 
+} // namespace
+
+QPixmap LayoutPicture(const QString& resource, int iconSize) { return SharedPicture(resource, iconSize); }
+
+namespace {
+
 // The size a picture will have, from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize)
 {
     QSize size;
     if (IconImageIndex(resource, iconSize, &size) < 0)
-        size = QImageReader(resource).size();
+        size = PictureReader(resource)->size();
     return size.isValid() ? size : SharedPicture(resource, iconSize).size();
 }
 
@@ -615,7 +634,17 @@ QVariant TWebBrowser::loadResource(int, const QUrl&) { return {}; }
 
 // ---- TPopupMenu
 
-TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent) {}
+TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent)
+{
+    // Item pictures are decoded when the menu first opens, not when the window is built.
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : actions()) {
+            const QString bitmap = item->property("Bitmap").toString();
+            if (!bitmap.isEmpty() && item->icon().isNull())
+                item->setIcon(QIcon(SharedPicture(bitmap, 0)));
+        }
+    });
+}
 
 // ---- TTimer
 

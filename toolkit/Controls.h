@@ -18,6 +18,10 @@
 
 class TPopupMenu;
 
+// A picture of the layouts, decoded once and shared (an icon file gives its image nearest to
+// iconSize).
+QPixmap LayoutPicture(const QString& resource, int iconSize = 32);
+
 // One line of word-wrapped label text and where it starts across the box.
 struct WrappedLine {
     QString text;

@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Controls.h"
 #include "TApplication.h"
 
 #include <QAbstractScrollArea>
@@ -134,6 +135,14 @@ void TForm::setBorderStyle(TBorderStyle style)
 {
     m_border = style;
     ApplyFlags();
+}
+
+void TForm::setIcon(const QString& resource)
+{
+    m_icon = resource;
+    // Our own reader knows the picture's kind; a plain QIcon file would probe every format.
+    const QPixmap picture = LayoutPicture(resource, 128);
+    setWindowIcon(picture.isNull() ? QIcon() : QIcon(picture));
 }
 
 void TForm::setStayOnTop(bool on)

@@ -16,6 +16,7 @@ class TForm : public QWidget {
     Q_PROPERTY(QSize ClientSize READ ClientSize WRITE setClientSize)
     Q_PROPERTY(QRect RestoredBounds READ RestoredBounds WRITE setRestoredBounds)
     Q_PROPERTY(bool StayOnTop READ StayOnTop WRITE setStayOnTop)
+    Q_PROPERTY(QString Icon READ Icon WRITE setIcon)
 public:
     enum TBorderStyle { bsNone, bsSizeable, bsToolWindow };
     Q_ENUM(TBorderStyle)
@@ -44,6 +45,9 @@ public:
     void setRestoredBounds(const QRect& r) { m_restored = r; }
     bool StayOnTop() const { return m_stayOnTop; }
     void setStayOnTop(bool on);
+    // The window's icon: a picture of the layouts, every image of it.
+    QString Icon() const { return m_icon; }
+    void setIcon(const QString& resource);
 
     void Show();
     int ShowModal();
@@ -90,6 +94,7 @@ private:
     QColor m_color;
     QRect m_restored;
     bool m_stayOnTop = false;
+    QString m_icon;
     bool m_shownBefore = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;
