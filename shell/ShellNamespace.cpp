@@ -48,24 +48,6 @@ constexpr SpecialName kSpecial[] = {
     {"rfRecent", FolderKind::Recent},
 };
 
-bool SameLatinCase(const QString& a, const char* b)
-{
-    const qsizetype n = qsizetype(qstrlen(b));
-    if (a.size() != n)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = a[i].unicode();
-        char16_t d = char16_t(uchar(b[i]));
-        if (c >= u'A' && c <= u'Z')
-            c += 32;
-        if (d >= u'A' && d <= u'Z')
-            d += 32;
-        if (c != d)
-            return false;
-    }
-    return true;
-}
-
 QByteArray Env(const char* name) { return qgetenv(name); }
 
 QByteArray DataHome()
@@ -782,25 +764,25 @@ std::vector<Column> Columns(FolderKind kind)
 
 bool IsSpecialName(const QString& root)
 {
-    return std::any_of(std::begin(kSpecial), std::end(kSpecial), [&](const SpecialName& s) { return SameLatinCase(root, s.root); });
+    return std::any_of(std::begin(kSpecial), std::end(kSpecial), [&](const SpecialName& s) { return SameLatinCase(root, QLatin1String(s.root)); });
 }
 
 bool Resolve(const QString& root, Location& out)
 {
     for (const SpecialName& s : kSpecial) {
-        if (!SameLatinCase(root, s.root))
+        if (!SameLatinCase(root, QLatin1String(s.root)))
             continue;
         Location loc;
         loc.kind = s.kind;
-        if (SameLatinCase(root, "rfDesktop")) {
+        if (SameLatinCase(root, QLatin1String("rfDesktop"))) {
             loc.path = DesktopFolder();
-        } else if (SameLatinCase(root, "rfRecycleBin")) {
+        } else if (SameLatinCase(root, QLatin1String("rfRecycleBin"))) {
             loc.path = Join(TrashFolder(), "files");
-        } else if (SameLatinCase(root, "rfCommonStartup")) {
+        } else if (SameLatinCase(root, QLatin1String("rfCommonStartup"))) {
             loc.path = AutostartFolder();
             if (!IsDir(loc.path))
                 return false;
-        } else if (SameLatinCase(root, "rfPersonal")) {
+        } else if (SameLatinCase(root, QLatin1String("rfPersonal"))) {
             loc.path = DocumentsFolder();
             if (loc.path.isEmpty() || !IsDir(loc.path))
                 return false;
@@ -1040,5 +1022,27 @@ QString ErrnoText(int err)
 }
 
 void SetFolderReadFault(FolderReadFault fault) { ReadFault() = std::move(fault); }
+
+namespace {
+template <class A, class B>
+bool SameLatinCaseOf(A a, B b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t c = QChar(a[i]).unicode(), d = QChar(b[i]).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        if (d >= u'A' && d <= u'Z')
+            d += 32;
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool SameLatinCase(QStringView a, QStringView b) { return SameLatinCaseOf(a, b); }
+bool SameLatinCase(QStringView a, QLatin1String b) { return SameLatinCaseOf(a, b); }
 
 } // namespace Shell

@@ -85,6 +85,10 @@ struct Column {
 };
 std::vector<Column> Columns(FolderKind kind);
 
+// Root texts are the same when they differ at most in the case of the Latin letters a to z.
+bool SameLatinCase(QStringView a, QStringView b);
+bool SameLatinCase(QStringView a, QLatin1String b);
+
 // The eleven special-folder names, Latin letters compared without case.
 bool IsSpecialName(const QString& root);
 // Resolves a root text. False when it names nothing this machine has.

@@ -27,23 +27,6 @@ using namespace Shell;
 
 namespace {
 
-// Latin letters a to z compared without case, every other character as it is.
-bool SameRoot(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t c = a[i].unicode(), d = b[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c += 32;
-        if (d >= u'A' && d <= u'Z')
-            d += 32;
-        if (c != d)
-            return false;
-    }
-    return true;
-}
-
 void Report(const QString& message)
 {
     if (Application)
@@ -107,7 +90,7 @@ QString TShellListView::Root() const { return m_root; }
 
 void TShellListView::setRoot(const QString& root)
 {
-    if (SameRoot(root, m_root))
+    if (SameLatinCase(root, m_root))
         return;
     QString text = root;
     if (!IsSpecialName(text) && text.endsWith(u':'))
