@@ -89,7 +89,6 @@ QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize
         // A stretched picture is decoded straight to the size it is shown at: the full-size
         // image never has to be kept beside its scaled copy.
         reader.setScaledSize(scaledTo);
-        reader.setQuality(100); // smooth scaling
         return reader.read();
     }
     if (index >= 0) {
