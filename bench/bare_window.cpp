@@ -1,6 +1,7 @@
 // The peer of the start-up benchmark: a bare Qt program that shows one empty window of the
 // main window's size and reports its first paint, linked with nothing but Qt Widgets.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QWidget>
 
@@ -21,6 +22,11 @@ public:
                     timespec ts{};
                     clock_gettime(CLOCK_MONOTONIC, &ts);
                     std::printf("painted %.3f wait 0\n", ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6);
+                    if (const char* dump = std::getenv("KV_BENCH_SMAPS")) { // where the memory is, for a look
+                        QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
+                        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                            out.write(in.readAll());
+                    }
                     std::fflush(stdout);
                     QCoreApplication::quit();
                 },

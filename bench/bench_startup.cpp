@@ -67,16 +67,22 @@ private:
     bool m_done = false;
 };
 
-int Program(int argc, char** argv)
+int Program(int argc, char** argv, bool turnAtOnce)
 {
     QApplication app(argc, argv);
     // Measure the start-up wait through the tick counter it reads.
     static double first = -1, last = -1;
+    static bool atOnce = turnAtOnce;
+    static int reads = 0;
     platform::SetTickSource([] {
         const double t = NowMs();
         if (first < 0)
             first = t;
         last = t;
+        // "At once": the counter stands in the last millisecond of a second and turns on its
+        // next read, so no work can hide inside the wait.
+        if (atOnce)
+            return ++reads == 1 ? std::uint32_t{999} : std::uint32_t{1000};
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t));
     });
     StartUp();
@@ -141,7 +147,9 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--program") == 0)
-        return Program(argc, argv);
+        return Program(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], "--program-at-once") == 0)
+        return Program(argc, argv, true);
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     char self[4096];
@@ -153,10 +161,11 @@ int main(int argc, char** argv)
     std::string bare(self);
     bare = bare.substr(0, bare.rfind('/') + 1) + "bare_window";
 
-    std::vector<double> bareMs, progMs, waits, bareKb, progKb, textMs, textKb;
+    std::vector<double> bareMs, progMs, waits, bareKb, progKb, textMs, textKb, onceMs, onceKb;
     for (int i = 0; i < runs; ++i) {
-        Sample b{}, p{}, t{};
-        if (!RunChild(bare.c_str(), "", b) || !RunChild(self, "--program", p) || !RunChild(bare.c_str(), "text", t)) {
+        Sample b{}, p{}, t{}, o{};
+        if (!RunChild(bare.c_str(), "", b) || !RunChild(self, "--program", p) || !RunChild(bare.c_str(), "text", t)
+            || !RunChild(self, "--program-at-once", o)) {
             std::fprintf(stderr, "a child did not report its first paint\n");
             return 1;
         }
@@ -167,6 +176,8 @@ int main(int argc, char** argv)
         waits.push_back(p.waitMs);
         textMs.push_back(t.ms);
         textKb.push_back(double(t.peakKb));
+        onceMs.push_back(o.ms);
+        onceKb.push_back(double(o.peakKb));
     }
     const double bt = Median(bareMs), pt = Median(progMs), bm = Median(bareKb), pm = Median(progKb);
     std::printf("platform: %s, %d runs, medians\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
@@ -174,6 +185,10 @@ int main(int argc, char** argv)
     std::printf("bare + 1 label : first paint %8.1f ms   peak %8.0f KiB   (for reference: what drawing text costs)\n",
                 Median(textMs), Median(textKb));
     std::printf("kvarlet        : first paint %8.1f ms   peak %8.0f KiB   (start-up wait %.1f ms, excluded)\n", pt, pm, Median(waits));
+    std::printf("kvarlet, no wait: first paint %7.1f ms   peak %8.0f KiB   (the counter turns at once: nothing overlaps the wait)\n",
+                Median(onceMs), Median(onceKb));
     std::printf("ratio          : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", pt / bt, pm / bm);
+    std::printf("ratio, no wait : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", Median(onceMs) / bt,
+                Median(onceKb) / bm);
     return 0;
 }

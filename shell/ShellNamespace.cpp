@@ -1,9 +1,9 @@
 // GIO first: its headers use the word that Qt defines as a macro.
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
 #include <fontconfig/fontconfig.h>
 
 #include "ShellNamespace.h"
+
+#include "Gio.h"
 
 #include "NaturalSort.h"
 
@@ -490,16 +490,16 @@ struct AppEntry {
     bool settings = false;
 };
 
-QString IconNameOf(GIcon* icon)
+QString IconNameOf(const Gio::Api& gio, GIcon* icon)
 {
     if (!icon)
         return {};
-    if (G_IS_THEMED_ICON(icon)) {
-        const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+    if (gio.Is(icon, gio.themed_icon_get_type)) {
+        const gchar* const* names = gio.themed_icon_get_names(reinterpret_cast<GThemedIcon*>(icon));
         return names && names[0] ? QString::fromUtf8(names[0]) : QString();
     }
-    if (G_IS_FILE_ICON(icon)) {
-        gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+    if (gio.Is(icon, gio.file_icon_get_type)) {
+        gchar* path = gio.file_get_path(gio.file_icon_get_file(reinterpret_cast<GFileIcon*>(icon)));
         const QString s = path ? QString::fromUtf8(path) : QString();
         g_free(path);
         return s;
@@ -514,32 +514,35 @@ std::vector<AppEntry> Applications(bool shared)
     for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d)
         systemDirs.push_back(Join(QByteArray(*d), "applications/"));
     std::vector<AppEntry> apps;
-    GList* all = g_app_info_get_all();
+    const Gio::Api* gio = Gio::Load();
+    if (!gio)
+        return apps; // no application database: an empty menu, like an unreadable folder
+    GList* all = gio->app_info_get_all();
     for (GList* l = all; l; l = l->next) {
-        GAppInfo* info = G_APP_INFO(l->data);
-        if (!G_IS_DESKTOP_APP_INFO(info) || !g_app_info_should_show(info))
+        auto* info = static_cast<GAppInfo*>(l->data);
+        if (!gio->Is(info, gio->desktop_app_info_get_type) || !gio->app_info_should_show(info))
             continue;
-        GDesktopAppInfo* desktop = G_DESKTOP_APP_INFO(info);
-        const char* file = g_desktop_app_info_get_filename(desktop);
+        auto* desktop = reinterpret_cast<GDesktopAppInfo*>(info);
+        const char* file = gio->desktop_app_info_get_filename(desktop);
         if (!file)
             continue;
         AppEntry e;
         e.file = file;
         if (shared && std::none_of(systemDirs.begin(), systemDirs.end(), [&](const QByteArray& d) { return e.file.startsWith(d); }))
             continue;
-        const char* categories = g_desktop_app_info_get_categories(desktop);
+        const char* categories = gio->desktop_app_info_get_categories(desktop);
         e.category = MainCategoryOf(categories);
         e.settings = categories && QByteArray(categories).split(';').contains("Settings");
-        const char* name = g_app_info_get_display_name(info);
-        e.name = QString::fromUtf8(name ? name : g_app_info_get_name(info));
+        const char* name = gio->app_info_get_display_name(info);
+        e.name = QString::fromUtf8(name ? name : gio->app_info_get_name(info));
         if (e.name.isEmpty())
             e.name = QString::fromUtf8(BaseName(e.file));
-        const char* comment = g_app_info_get_description(info);
+        const char* comment = gio->app_info_get_description(info);
         e.comment = comment ? QString::fromUtf8(comment) : QString();
-        e.icon = IconNameOf(g_app_info_get_icon(info));
+        e.icon = IconNameOf(*gio, gio->app_info_get_icon(info));
         apps.push_back(std::move(e));
     }
-    g_list_free_full(all, g_object_unref);
+    g_list_free_full(all, gio->object_unref);
     return apps;
 }
 

@@ -1,9 +1,7 @@
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include "ShellOps.h"
 
 #include "Exception.h"
+#include "Gio.h"
 #include "ShellNamespace.h"
 
 #include <QDesktopServices>
@@ -61,10 +59,14 @@ void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QSt
 
 void MoveToTrash(const QByteArray& path, const QString& shownName)
 {
-    GFile* file = g_file_new_for_path(path.constData());
+    QString missing;
+    const Gio::Api* gio = Gio::Load(&missing);
+    if (!gio)
+        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), missing));
+    GFile* file = gio->file_new_for_path(path.constData());
     GError* error = nullptr;
-    const bool ok = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
+    const bool ok = gio->file_trash(file, nullptr, &error);
+    gio->object_unref(file);
     if (!ok) {
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         if (error)
@@ -95,12 +97,16 @@ bool IsDesktopEntryFile(const QByteArray& path)
 
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName)
 {
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.constData());
+    QString missing;
+    const Gio::Api* gio = Gio::Load(&missing);
+    if (!gio)
+        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), missing));
+    GDesktopAppInfo* info = gio->desktop_app_info_new_from_filename(file.constData());
     if (!info)
         throw Exception(QStringLiteral("Не вдалося запустити %1: запис програми пошкоджений").arg(Quoted(shownName)));
     GError* error = nullptr;
-    const bool ok = g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error);
-    g_object_unref(info);
+    const bool ok = gio->app_info_launch(reinterpret_cast<GAppInfo*>(info), nullptr, nullptr, &error);
+    gio->object_unref(info);
     if (!ok) {
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         if (error)

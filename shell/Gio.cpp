@@ -1,0 +1,71 @@
+#include "Gio.h"
+
+#include <QLibrary>
+
+namespace Shell::Gio {
+
+namespace {
+
+struct Binding {
+    Api api{};
+    QString error;
+    bool ok = false;
+};
+
+template <typename F>
+bool Bind(QLibrary& lib, F& slot, const char* symbol, QString& error)
+{
+    slot = reinterpret_cast<F>(lib.resolve(symbol));
+    if (!slot && error.isEmpty())
+        error = QStringLiteral("у бібліотеці GIO немає %1").arg(QLatin1String(symbol));
+    return slot != nullptr;
+}
+
+Binding Open()
+{
+    Binding b;
+    QLibrary lib(QStringLiteral("gio-2.0"), 0);
+    // Resolved symbols stay valid for the life of the process.
+    lib.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!lib.load()) {
+        b.error = lib.errorString();
+        return b;
+    }
+    Api& a = b.api;
+    QString& e = b.error;
+    bool ok = true;
+    ok &= Bind(lib, a.file_new_for_path, "g_file_new_for_path", e);
+    ok &= Bind(lib, a.file_trash, "g_file_trash", e);
+    ok &= Bind(lib, a.file_get_path, "g_file_get_path", e);
+    ok &= Bind(lib, a.file_icon_get_file, "g_file_icon_get_file", e);
+    ok &= Bind(lib, a.file_icon_get_type, "g_file_icon_get_type", e);
+    ok &= Bind(lib, a.themed_icon_get_names, "g_themed_icon_get_names", e);
+    ok &= Bind(lib, a.themed_icon_get_type, "g_themed_icon_get_type", e);
+    ok &= Bind(lib, a.app_info_get_all, "g_app_info_get_all", e);
+    ok &= Bind(lib, a.app_info_should_show, "g_app_info_should_show", e);
+    ok &= Bind(lib, a.app_info_get_display_name, "g_app_info_get_display_name", e);
+    ok &= Bind(lib, a.app_info_get_name, "g_app_info_get_name", e);
+    ok &= Bind(lib, a.app_info_get_description, "g_app_info_get_description", e);
+    ok &= Bind(lib, a.app_info_get_icon, "g_app_info_get_icon", e);
+    ok &= Bind(lib, a.app_info_launch, "g_app_info_launch", e);
+    ok &= Bind(lib, a.desktop_app_info_new_from_filename, "g_desktop_app_info_new_from_filename", e);
+    ok &= Bind(lib, a.desktop_app_info_get_filename, "g_desktop_app_info_get_filename", e);
+    ok &= Bind(lib, a.desktop_app_info_get_categories, "g_desktop_app_info_get_categories", e);
+    ok &= Bind(lib, a.desktop_app_info_get_type, "g_desktop_app_info_get_type", e);
+    ok &= Bind(lib, a.object_unref, "g_object_unref", e);
+    ok &= Bind(lib, a.type_check_instance_is_a, "g_type_check_instance_is_a", e);
+    b.ok = ok;
+    return b;
+}
+
+} // namespace
+
+const Api* Load(QString* why)
+{
+    static const Binding binding = Open();
+    if (!binding.ok && why)
+        *why = binding.error;
+    return binding.ok ? &binding.api : nullptr;
+}
+
+} // namespace Shell::Gio

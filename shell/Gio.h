@@ -1,0 +1,49 @@
+#pragma once
+// GIO, loaded the first time it is needed. Only the menus of applications, launching and the
+// Trash use it; linking it would load it and its six dependencies at every start.
+// Qt's "signals" keyword would clash with a field of GIO's headers.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <QString>
+
+namespace Shell::Gio {
+
+struct Api {
+    // gio
+    GFile* (*file_new_for_path)(const char*);
+    gboolean (*file_trash)(GFile*, GCancellable*, GError**);
+    char* (*file_get_path)(GFile*);
+    GFile* (*file_icon_get_file)(GFileIcon*);
+    GType (*file_icon_get_type)();
+    const gchar* const* (*themed_icon_get_names)(GThemedIcon*);
+    GType (*themed_icon_get_type)();
+    GList* (*app_info_get_all)();
+    gboolean (*app_info_should_show)(GAppInfo*);
+    const char* (*app_info_get_display_name)(GAppInfo*);
+    const char* (*app_info_get_name)(GAppInfo*);
+    const char* (*app_info_get_description)(GAppInfo*);
+    GIcon* (*app_info_get_icon)(GAppInfo*);
+    gboolean (*app_info_launch)(GAppInfo*, GList*, GAppLaunchContext*, GError**);
+    GDesktopAppInfo* (*desktop_app_info_new_from_filename)(const char*);
+    const char* (*desktop_app_info_get_filename)(GDesktopAppInfo*);
+    const char* (*desktop_app_info_get_categories)(GDesktopAppInfo*);
+    GType (*desktop_app_info_get_type)();
+    // gobject, loaded with it
+    void (*object_unref)(gpointer);
+    gboolean (*type_check_instance_is_a)(GTypeInstance*, GType);
+
+    template <typename T>
+    bool Is(T* object, GType (*typeOf)()) const
+    {
+        return object && type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(object), typeOf());
+    }
+};
+
+// The bound library, or nullptr when it cannot be loaded (the reason in *why).
+const Api* Load(QString* why = nullptr);
+
+} // namespace Shell::Gio
