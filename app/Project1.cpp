@@ -2,6 +2,7 @@
 
 #include "LabR.h"
 #include "PrakR.h"
+#include "Prefetch.h"
 #include "SoR.h"
 #include "TApplication.h"
 #include "UVuhid.h"
@@ -51,13 +52,16 @@ void ShutDown()
     delete Application;
 }
 
-int ProgramMain(int argc, char** argv)
+int ProgramMain(int argc, char** argv, const std::function<void()>& afterStartUp)
 {
+    Prefetch::StartFontConfiguration(); // meanwhile the application object is made
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kvarlet"));
     QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("kvarlet"));
     StartUp();
+    if (afterStartUp)
+        afterStartUp();
     const int code = RunProgram();
     ShutDown();
     return code;

@@ -8,4 +8,8 @@ int RunProgram();
 // Step 17: every window the application owns is destroyed.
 void ShutDown();
 
-int ProgramMain(int argc, char** argv);
+#include <functional>
+
+// The whole program. afterStartUp, when given, runs between the start-up and the loop (for
+// measuring the real program from outside).
+int ProgramMain(int argc, char** argv, const std::function<void()>& afterStartUp = {});

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <spawn.h>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,7 +70,6 @@ private:
 
 int Program(int argc, char** argv, bool turnAtOnce)
 {
-    QApplication app(argc, argv);
     // Measure the start-up wait through the tick counter it reads.
     static double first = -1, last = -1;
     static bool atOnce = turnAtOnce;
@@ -85,13 +85,13 @@ int Program(int argc, char** argv, bool turnAtOnce)
             return ++reads == 1 ? std::uint32_t{999} : std::uint32_t{1000};
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t));
     });
-    StartUp();
-    platform::SetTickSource({});
-    FirstPaint probe(last - first);
-    Form1->installEventFilter(&probe);
-    const int code = RunProgram();
-    ShutDown();
-    return code;
+    // The program's own main routine, with the probe put on its main window before the loop.
+    std::unique_ptr<FirstPaint> probe;
+    return ProgramMain(argc, argv, [&] {
+        platform::SetTickSource({});
+        probe = std::make_unique<FirstPaint>(last - first);
+        Form1->installEventFilter(probe.get());
+    });
 }
 
 struct Sample {

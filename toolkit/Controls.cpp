@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Fonts.h"
+#include "Prefetch.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -117,18 +118,27 @@ void ReleaseUnusedPictures()
     auto& cache = PictureCache();
     for (auto it = cache.begin(); it != cache.end();)
         it = it->isDetached() ? cache.erase(it) : std::next(it);
+    Prefetch::DropUnclaimed();
+}
+
+QString PictureKey(const QString& resource, int iconSize, QSize scaledTo)
+{
+    QString key = resource + QLatin1Char('@') + QString::number(iconSize);
+    if (scaledTo.isValid())
+        key += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
+    return key;
 }
 
 QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
 {
     auto& cache = PictureCache();
-    QString key = resource + QLatin1Char('@') + QString::number(iconSize);
-    if (scaledTo.isValid())
-        key += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
+    const QString key = PictureKey(resource, iconSize, scaledTo);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        const QImage img = LoadPicture(resource, iconSize, scaledTo);
-        it = cache.insert(key, img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+        std::optional<QImage> img = Prefetch::TakePicture(key);
+        if (!img)
+            img = LoadPicture(resource, iconSize, scaledTo);
+        it = cache.insert(key, img->isNull() ? QPixmap() : QPixmap::fromImage(std::move(*img)));
     }
     return *it;
 }
@@ -186,15 +196,49 @@ void TImage::Reset()
     update();
 }
 
+bool TImage::Scaled() const
+{
+    return m_stretch && m_pictureSize.isValid() && size() != m_pictureSize && !size().isEmpty();
+}
+
 const QPixmap& TImage::Pixmap() const
 {
-    const bool scaled = m_stretch && m_pictureSize.isValid() && size() != m_pictureSize && !size().isEmpty();
+    const bool scaled = Scaled();
     if (!m_decoded || (scaled && m_pixmap.size() != size())) {
         m_decoded = true;
         if (!m_picture.isEmpty())
             m_pixmap = SharedPicture(m_picture, m_iconSize, scaled ? size() : QSize());
     }
     return m_pixmap;
+}
+
+void PrefetchPictures(const QWidget* window)
+{
+    struct Wanted {
+        QString key, resource;
+        int iconSize;
+        QSize scaledTo;
+        qint64 cost;
+    };
+    std::vector<Wanted> wanted;
+    const auto& cache = PictureCache();
+    for (const TImage* image : window->findChildren<TImage*>()) {
+        if (image->m_picture.isEmpty() || image->m_decoded || !image->isVisibleTo(window))
+            continue;
+        const QSize scaledTo = image->Scaled() ? image->size() : QSize();
+        QString key = PictureKey(image->m_picture, image->m_iconSize, scaledTo);
+        if (cache.contains(key))
+            continue;
+        const QSize source = image->m_pictureSize.isValid() ? image->m_pictureSize : image->size();
+        wanted.push_back({std::move(key), image->m_picture, image->m_iconSize, scaledTo, qint64(source.width()) * source.height()});
+    }
+    // The dearest first: the window paints from the bottom up and takes what is not yet begun.
+    std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.cost > b.cost; });
+    for (const Wanted& w : wanted) {
+        Prefetch::QueuePicture(w.key, [resource = w.resource, iconSize = w.iconSize, scaledTo = w.scaledTo] {
+            return LoadPicture(resource, iconSize, scaledTo);
+        });
+    }
 }
 
 QImage TImage::Image() const

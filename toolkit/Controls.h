@@ -22,6 +22,10 @@ class TPopupMenu;
 // iconSize).
 QPixmap LayoutPicture(const QString& resource, int iconSize = 32);
 
+// Starts decoding, on the second thread, the pictures a window shows (those not yet decoded),
+// so that they are ready when it is first painted.
+void PrefetchPictures(const QWidget* window);
+
 // One line of word-wrapped label text and where it starts across the box.
 struct WrappedLine {
     QString text;
@@ -84,7 +88,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    friend void PrefetchPictures(const QWidget* window);
     void Reset();
+    bool Scaled() const; // shown stretched to a size other than its own
     const QPixmap& Pixmap() const;
 
     QString m_picture;

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "Fonts.h"
+#include "Prefetch.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -18,10 +19,12 @@ TApplication::TApplication()
         QApplication::setStyle(QStringLiteral("Fusion")); // the same look on every desktop
     }
     InstallFontSubstitutions();
+    Prefetch::FontsReady();
 }
 
 TApplication::~TApplication()
 {
+    Prefetch::Finish(); // no decoding left running while the windows go
     while (!m_forms.empty()) {
         TForm* form = m_forms.back();
         m_forms.pop_back();

@@ -23,7 +23,9 @@ public:
     template <class T>
     void CreateForm(T*& reference)
     {
+        m_buildingMain = !m_mainForm;
         T* form = new T();
+        m_buildingMain = false;
         Adopt(form);
         if (!m_mainForm) {
             m_mainForm = form;
@@ -45,6 +47,8 @@ public:
     void SetTitle(const QString& title);
 
     TForm* MainForm() const { return m_mainForm; }
+    // True while CreateForm builds the window that will be the main window.
+    bool BuildingMainForm() const { return m_buildingMain; }
     // Owned windows, oldest first.
     const std::vector<TForm*>& Forms() const { return m_forms; }
     // Class names of the windows as they were built ("~" before a class destroyed by Free).
@@ -62,6 +66,7 @@ private:
 
     std::vector<TForm*> m_forms;
     TForm* m_mainForm = nullptr;
+    bool m_buildingMain = false;
     QString m_title;
     QStringList m_log;
 };

@@ -103,6 +103,9 @@ void TForm::FinishLayout()
         auto has = [&](const char* edge) { return edges.contains(QLatin1String(edge)); };
         m_anchored.push_back({w, w->geometry(), has("left"), has("top"), has("right"), has("bottom")});
     }
+    // Run shows the main window first: its pictures can be decoded while the rest is built.
+    if (Application && Application->BuildingMainForm())
+        PrefetchPictures(this);
 }
 
 void TForm::resizeEvent(QResizeEvent* e)
@@ -275,6 +278,7 @@ void TForm::ApplyPositionRule(TPosition rule)
 
 void TForm::Show()
 {
+    PrefetchPictures(this);
     if (!m_shownBefore) {
         m_shownBefore = true;
         if (m_state == wsNormal) {
