@@ -1,16 +1,18 @@
 #include "ShellModel.h"
 
-#include <QApplication>
+#include "Controls.h"
+
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QStyle>
 
 using namespace Shell;
 
 namespace {
 
-QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback)
+// fallback: one of the program's own icons, drawn in its style, for when the desktop's icon
+// theme has none (the style's standard icons would each decode three sizes on first use).
+QIcon ThemeIcon(const QString& name, const char* fallback)
 {
     if (name.startsWith(u'/')) {
         QIcon icon(name);
@@ -19,7 +21,7 @@ QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback)
     } else if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
         return QIcon::fromTheme(name);
     }
-    return QApplication::style()->standardIcon(fallback);
+    return LayoutIcon(QString::fromLatin1(fallback));
 }
 
 // Type names come from the MIME database in Ukrainian whatever the process locale is.
@@ -57,22 +59,22 @@ QString KindText(ItemKind kind)
     return QStringLiteral("Файл");
 }
 
-QStyle::StandardPixmap FallbackOf(ItemKind kind)
+const char* FallbackOf(ItemKind kind)
 {
     switch (kind) {
     case ItemKind::Place:
-        return QStyle::SP_ComputerIcon;
+        return ":/art/dest_mycomputer.ico";
     case ItemKind::Volume:
-        return QStyle::SP_DriveHDIcon;
+        return ":/art/kind_drive.ico";
     case ItemKind::NetMount:
-        return QStyle::SP_DriveNetIcon;
+        return ":/art/dest_network.ico";
     case ItemKind::Category:
     case ItemKind::Folder:
-        return QStyle::SP_DirIcon;
+        return ":/art/kind_folder.ico";
     case ItemKind::Printer:
-        return QStyle::SP_ComputerIcon;
+        return ":/art/dest_printers.ico";
     default:
-        return QStyle::SP_FileIcon;
+        return ":/art/kind_file.ico";
     }
 }
 
@@ -139,7 +141,7 @@ quint16 ShellModel::TypeOf(const Item& item) const
         if (const quint16 id = m_typeIndex.value(key))
             return item.type = id;
         QIcon icon = QIcon::hasThemeIcon(mime.iconName()) ? QIcon::fromTheme(mime.iconName())
-                                                          : ThemeIcon(mime.genericIconName(), QStyle::SP_FileIcon);
+                                                          : ThemeIcon(mime.genericIconName(), FallbackOf(ItemKind::File));
         QString comment = mime.isDefault() ? KindText(ItemKind::File) : UkrainianComment(mime);
         return item.type = AddType(key, comment, icon);
     }

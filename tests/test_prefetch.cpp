@@ -88,6 +88,8 @@ private slots:
     void theSameKeyIsQueuedOnce();
     void unclaimedAndFinishedQueuesAreDropped();
     void aWindowLooksTheSameWithItsPicturesDecodedAhead();
+    void freeingAnotherWindowKeepsAWindowsQueue();
+    void whatTheFirstPaintLeftIsDropped();
     void fontsWorkWithTheConfigurationLoadedAhead();
 };
 
@@ -180,8 +182,8 @@ void PrefetchTest::unclaimedAndFinishedQueuesAreDropped()
             Prefetch::Finish(); // lets the running one end, drops the rest
             opener.join();
         } else {
-            Prefetch::DropUnclaimed(); // the running one stays
-            QCOMPARE(Prefetch::Pending(), 1);
+            Prefetch::Drop({QStringLiteral("unwanted")});
+            QCOMPARE(Prefetch::Pending(), 1); // the other one stays
             gate.open.set_value();
             QVERIFY(Prefetch::TakePicture(QStringLiteral("blocker")).has_value());
             Prefetch::Finish();
@@ -206,6 +208,45 @@ void PrefetchTest::aWindowLooksTheSameWithItsPicturesDecodedAhead()
     QCOMPARE(Prefetch::Pending(), 0); // both taken by the paint: the keys agree
     QCOMPARE(ahead, plain);
     QVERIFY(!form.hidden->Decoded());
+}
+
+void PrefetchTest::freeingAnotherWindowKeepsAWindowsQueue()
+{
+    auto* shown = new PictureForm;
+    shown->grab(); // its pictures are decoded and held
+    Gate gate;
+    Prefetch::QueuePicture(QStringLiteral("blocker"), gate.Job(Qt::blue));
+    gate.WaitEntered();
+    struct OtherForm : TForm {
+        TImage* image = new TImage(this);
+        OtherForm()
+        {
+            setClientSize(QSize(60, 40));
+            image->setGeometry(0, 0, 60, 40);
+            image->setStretch(true);
+            image->setPicture(QStringLiteral(":/art/title_bar.jpg"));
+            FinishLayout();
+        }
+    } next;
+    const QStringList queued = PrefetchPictures(&next);
+    QCOMPARE(queued.size(), 1);
+    delete shown; // releases the pictures nobody holds, and must leave the queue alone
+    QCOMPARE(Prefetch::Pending(), 2);
+    gate.open.set_value();
+    Prefetch::TakePicture(QStringLiteral("blocker"));
+    next.grab();
+    QCOMPARE(Prefetch::Pending(), 0);
+}
+
+void PrefetchTest::whatTheFirstPaintLeftIsDropped()
+{
+    PictureForm form;
+    form.Show(); // queues the shown pictures (and the icon is queued when it is set)
+    form.icon->hide(); // hidden before the first paint: its picture is never taken
+    QVERIFY(Prefetch::Pending() >= 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(Prefetch::Pending(), 0);
+    form.close();
 }
 
 void PrefetchTest::fontsWorkWithTheConfigurationLoadedAhead()

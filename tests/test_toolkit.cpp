@@ -8,6 +8,7 @@
 #include "Fonts.h"
 #include "Ticks.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QPointer>
@@ -58,6 +59,7 @@ private slots:
     void busyThreadHandlesAMissedTickOnce();
     void anchorsFollowTheClientHeight();
     void ticksAreHandledInsideModalLoops();
+    void autoSizedPicturesTakeTheirDecodedSize();
     void layoutFontsMapToInstalledFaces_data();
     void layoutFontsMapToInstalledFaces();
     void closingOnlyTheMainWindowEndsTheProgram();
@@ -353,6 +355,25 @@ void ToolkitTest::ticksAreHandledInsideModalLoops()
     QCOMPARE(result, int(TForm::mrCancel));
     QVERIFY(!dialog.isVisible());
     QVERIFY(limit.elapsed() < 5000);
+}
+
+void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()
+{
+    // Sizes come from the pictures' headers; each must be the size the picture decodes to.
+    int seen = 0;
+    for (QDirIterator it(QStringLiteral(":/art")); it.hasNext();) {
+        const QString resource = it.next();
+        for (const int iconSize : {16, 32, 48}) {
+            TImage image;
+            image.setIconSize(iconSize);
+            image.setAutoSize(true);
+            image.setPicture(resource);
+            QCOMPARE(image.size(), LayoutPicture(resource, iconSize).size());
+            QVERIFY2(!image.size().isEmpty(), qPrintable(resource));
+        }
+        ++seen;
+    }
+    QVERIFY(seen > 40);
 }
 
 void ToolkitTest::layoutFontsMapToInstalledFaces_data()

@@ -10,6 +10,8 @@
 #include <memory>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
+#include <QResource>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -39,21 +41,39 @@ bool IsClickRelease(const QWidget* w, const QMouseEvent* e, bool& leftDown)
     return click;
 }
 
+// A picture's bytes where they can be read in place (a resource stored as it is).
+QByteArrayView StoredBytes(const QString& resource)
+{
+    if (!resource.startsWith(QLatin1Char(':')))
+        return {};
+    const QResource r(resource);
+    if (!r.isValid() || r.compressionAlgorithm() != QResource::Compression::NoCompression)
+        return {};
+    return QByteArrayView(reinterpret_cast<const char*>(r.data()), r.size());
+}
+
+// The head of a picture: its first bytes in place, or read from its file.
+QByteArray Head(const QString& resource, qsizetype bytes)
+{
+    const QByteArrayView stored = StoredBytes(resource);
+    if (!stored.isNull())
+        return QByteArray::fromRawData(stored.data(), qMin(bytes, stored.size()));
+    QFile file(resource);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
 // The image of an icon file nearest to the size asked for, chosen from the icon's directory
 // (read directly: asking the image reader for each entry's size decodes every image); -1 when
 // the file is no icon with several images.
 int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nullptr)
 {
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray head = file.read(6);
+    QByteArray head = Head(resource, 6);
     if (head.size() < 6 || head[0] != 0 || head[1] != 0 || head[2] != 1 || head[3] != 0)
         return -1; // not an icon
     const int count = uchar(head[4]) | (uchar(head[5]) << 8);
     if (count <= 1)
         return -1;
-    const QByteArray dir = file.read(16 * count);
+    const QByteArray dir = Head(resource, 6 + 16 * count).mid(6);
     int best = -1;
     QSize bestSize;
     for (int i = 0; i < count && 16 * i + 16 <= dir.size(); ++i) {
@@ -67,6 +87,41 @@ int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nu
     if (chosenSize)
         *chosenSize = bestSize;
     return best;
+}
+
+// The size written in a JPEG's frame header or a BMP's information header; invalid for
+// anything else, which the image reader then sizes.
+QSize HeaderSize(QByteArrayView d)
+{
+    auto byte = [&](qsizetype i) { return int(uchar(d[i])); };
+    if (d.size() >= 26 && d[0] == 'B' && d[1] == 'M') {
+        auto le32 = [&](qsizetype i) { return qint32(quint32(byte(i)) | quint32(byte(i + 1)) << 8 | quint32(byte(i + 2)) << 16 | quint32(byte(i + 3)) << 24); };
+        return QSize(le32(18), qAbs(le32(22))); // a negative height is a top-down image
+    }
+    if (d.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return {};
+    qsizetype pos = 2;
+    while (pos + 4 <= d.size()) {
+        if (byte(pos) != 0xFF)
+            return {};
+        const int marker = byte(pos + 1);
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // markers without a length
+            pos += 2;
+            continue;
+        }
+        const int length = byte(pos + 2) << 8 | byte(pos + 3);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && pos + 9 <= d.size())
+            return QSize(byte(pos + 7) << 8 | byte(pos + 8), byte(pos + 5) << 8 | byte(pos + 6));
+        if (marker == 0xDA || length < 2)
+            return {}; // image data before any frame header
+        pos += 2 + length;
+    }
+    return {};
 }
 
 // A reader for a picture of ours: its kind is its suffix, so only that format's plugin is
@@ -118,7 +173,6 @@ void ReleaseUnusedPictures()
     auto& cache = PictureCache();
     for (auto it = cache.begin(); it != cache.end();)
         it = it->isDetached() ? cache.erase(it) : std::next(it);
-    Prefetch::DropUnclaimed();
 }
 
 QString PictureKey(const QString& resource, int iconSize, QSize scaledTo)
@@ -145,20 +199,84 @@ QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QS
 
 } // namespace
 
-QPixmap LayoutPicture(const QString& resource, int iconSize) { return SharedPicture(resource, iconSize); }
-
 namespace {
 
 // The size a picture will have, from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize)
 {
     QSize size;
-    if (IconImageIndex(resource, iconSize, &size) < 0)
-        size = PictureReader(resource)->size();
+    if (IconImageIndex(resource, iconSize, &size) < 0) {
+        size = HeaderSize(StoredBytes(resource));
+        if (!size.isValid())
+            size = PictureReader(resource)->size();
+    }
     return size.isValid() ? size : SharedPicture(resource, iconSize).size();
 }
 
 } // namespace
+
+QPixmap LayoutPicture(const QString& resource, int iconSize) { return SharedPicture(resource, iconSize); }
+
+namespace {
+
+// An icon whose picture is decoded when it is first drawn, not when it is set.
+class PictureIconEngine : public QIconEngine {
+public:
+    PictureIconEngine(const QString& resource, int iconSize) : m_resource(resource), m_iconSize(iconSize) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        // An icon file gives its image nearest to the size drawn.
+        const QPixmap picture = SharedPicture(m_resource, size.isEmpty() ? m_iconSize : size.width());
+        if (picture.isNull() || picture.size() == size || size.isEmpty())
+            return picture;
+        return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QSize own = OwnSize();
+        return own.isValid() ? own.scaled(size.boundedTo(own), Qt::KeepAspectRatio) : QSize();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        const QSize own = OwnSize();
+        return own.isValid() ? QList<QSize>{own} : QList<QSize>{};
+    }
+    bool isNull() override { return !OwnSize().isValid(); }
+    QString key() const override { return QStringLiteral("KvPicture"); }
+    QIconEngine* clone() const override { return new PictureIconEngine(m_resource, m_iconSize); }
+
+private:
+    QSize OwnSize()
+    {
+        if (!m_ownSize)
+            m_ownSize = PictureSize(m_resource, m_iconSize);
+        return *m_ownSize;
+    }
+
+    QString m_resource;
+    int m_iconSize;
+    std::optional<QSize> m_ownSize;
+};
+
+} // namespace
+
+QIcon LayoutIcon(const QString& resource, int iconSize, QStringList* queued)
+{
+    if (resource.isEmpty())
+        return {};
+    const QString key = PictureKey(resource, iconSize, QSize());
+    if (queued && !PictureCache().contains(key)) {
+        Prefetch::QueuePicture(key, [resource, iconSize] { return LoadPicture(resource, iconSize); });
+        *queued << key;
+    }
+    return QIcon(new PictureIconEngine(resource, iconSize));
+}
+
 
 TImage::TImage(QWidget* parent) : QLabel(parent)
 {
@@ -190,15 +308,24 @@ void TImage::Reset()
 {
     m_pixmap = QPixmap();
     m_decoded = false;
-    m_pictureSize = m_picture.isEmpty() ? QSize() : PictureSize(m_picture, m_iconSize);
-    if (m_autoSize && m_pictureSize.isValid())
-        resize(m_pictureSize);
+    m_sizeKnown = false; // read from the picture's header when first needed
+    if (m_autoSize && SourceSize().isValid())
+        resize(SourceSize());
     update();
+}
+
+QSize TImage::SourceSize() const
+{
+    if (!m_sizeKnown) {
+        m_sizeKnown = true;
+        m_pictureSize = m_picture.isEmpty() ? QSize() : PictureSize(m_picture, m_iconSize);
+    }
+    return m_pictureSize;
 }
 
 bool TImage::Scaled() const
 {
-    return m_stretch && m_pictureSize.isValid() && size() != m_pictureSize && !size().isEmpty();
+    return m_stretch && SourceSize().isValid() && size() != SourceSize() && !size().isEmpty();
 }
 
 const QPixmap& TImage::Pixmap() const
@@ -212,7 +339,7 @@ const QPixmap& TImage::Pixmap() const
     return m_pixmap;
 }
 
-void PrefetchPictures(const QWidget* window)
+QStringList PrefetchPictures(const QWidget* window)
 {
     struct Wanted {
         QString key, resource;
@@ -229,16 +356,20 @@ void PrefetchPictures(const QWidget* window)
         QString key = PictureKey(image->m_picture, image->m_iconSize, scaledTo);
         if (cache.contains(key))
             continue;
-        const QSize source = image->m_pictureSize.isValid() ? image->m_pictureSize : image->size();
+        // Only a stretched picture's own size is read; the others are shown at their own size.
+        const QSize source = image->m_stretch && image->SourceSize().isValid() ? image->SourceSize() : image->size();
         wanted.push_back({std::move(key), image->m_picture, image->m_iconSize, scaledTo, qint64(source.width()) * source.height()});
     }
     // The dearest first: the window paints from the bottom up and takes what is not yet begun.
     std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.cost > b.cost; });
+    QStringList keys;
     for (const Wanted& w : wanted) {
         Prefetch::QueuePicture(w.key, [resource = w.resource, iconSize = w.iconSize, scaledTo = w.scaledTo] {
             return LoadPicture(resource, iconSize, scaledTo);
         });
+        keys << w.key;
     }
+    return keys;
 }
 
 QImage TImage::Image() const
@@ -256,8 +387,8 @@ void TImage::setStretch(bool on)
 void TImage::setAutoSize(bool on)
 {
     m_autoSize = on;
-    if (on && m_pictureSize.isValid())
-        resize(m_pictureSize);
+    if (on && SourceSize().isValid())
+        resize(SourceSize());
 }
 
 void TImage::paintEvent(QPaintEvent*)

@@ -22,9 +22,14 @@ class TPopupMenu;
 // iconSize).
 QPixmap LayoutPicture(const QString& resource, int iconSize = 32);
 
+// The same picture as an icon, decoded when first drawn (an icon file: its image nearest to the
+// size drawn). Given queued, its decoding begins at once on the second thread and the key is
+// added to *queued.
+QIcon LayoutIcon(const QString& resource, int iconSize = 32, QStringList* queued = nullptr);
+
 // Starts decoding, on the second thread, the pictures a window shows (those not yet decoded),
-// so that they are ready when it is first painted.
-void PrefetchPictures(const QWidget* window);
+// so that they are ready when it is first painted. Returns the keys queued.
+QStringList PrefetchPictures(const QWidget* window);
 
 // One line of word-wrapped label text and where it starts across the box.
 struct WrappedLine {
@@ -88,13 +93,15 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    friend void PrefetchPictures(const QWidget* window);
+    friend QStringList PrefetchPictures(const QWidget* window);
     void Reset();
-    bool Scaled() const; // shown stretched to a size other than its own
+    QSize SourceSize() const; // the picture's own size
+    bool Scaled() const;      // shown stretched to a size other than its own
     const QPixmap& Pixmap() const;
 
     QString m_picture;
-    QSize m_pictureSize;
+    mutable QSize m_pictureSize;
+    mutable bool m_sizeKnown = false;
     mutable QPixmap m_pixmap;
     mutable bool m_decoded = false;
     bool m_stretch = false;

@@ -75,16 +75,12 @@ public:
         return std::move(job->result);
     }
 
-    void DropUnclaimed()
+    void Drop(const QStringList& keys)
     {
         std::unique_lock lock(m_mutex);
-        for (auto it = m_byKey.begin(); it != m_byKey.end();) {
-            if ((*it)->state == Job::Running) {
-                ++it;
-                continue;
-            }
-            std::erase(m_queue, *it);
-            it = m_byKey.erase(it);
+        for (const QString& key : keys) {
+            if (const JobPtr job = m_byKey.take(key); job && job->state == Job::Queued)
+                std::erase(m_queue, job);
         }
     }
 
@@ -183,7 +179,7 @@ void QueuePicture(const QString& key, std::function<QImage()> decode)
 
 std::optional<QImage> TakePicture(const QString& key) { return TheWorker().Take(key); }
 
-void DropUnclaimed() { TheWorker().DropUnclaimed(); }
+void Drop(const QStringList& keys) { TheWorker().Drop(keys); }
 
 int Pending() { return TheWorker().Pending(); }
 

@@ -5,6 +5,7 @@
 // decoding, so nothing is ever decoded twice or waited for longer than decoding it would take.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,8 +23,8 @@ void QueuePicture(const QString& key, std::function<QImage()> decode);
 // The picture queued under key (decoded here if the second thread has not begun it), or
 // nothing when none was queued.
 std::optional<QImage> TakePicture(const QString& key);
-// Drops queued pictures nobody took.
-void DropUnclaimed();
+// Drops the pictures queued under these keys that nobody took (one being decoded ends unused).
+void Drop(const QStringList& keys);
 // Pictures queued and not yet taken.
 int Pending();
 

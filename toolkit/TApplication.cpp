@@ -19,7 +19,6 @@ TApplication::TApplication()
         QApplication::setStyle(QStringLiteral("Fusion")); // the same look on every desktop
     }
     InstallFontSubstitutions();
-    Prefetch::FontsReady();
 }
 
 TApplication::~TApplication()

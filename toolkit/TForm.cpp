@@ -1,6 +1,7 @@
 #include "TForm.h"
 
 #include "Controls.h"
+#include "Prefetch.h"
 #include "TApplication.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QVariant>
 #include <QStringList>
@@ -85,12 +87,15 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm::~TForm()
 {
+    Prefetch::Drop(m_prefetched);
     if (m_modalLoop)
         m_modalLoop->quit();
 }
 
 void TForm::FinishLayout()
 {
+    // Fonts are first measured here (sizes fitted to texts) or when a window is first shown.
+    Prefetch::FontsReady();
     FinishLayoutOf(this);
     // Elements keep their distance to the anchored edges when the client area changes size.
     m_designSize = size();
@@ -105,7 +110,22 @@ void TForm::FinishLayout()
     }
     // Run shows the main window first: its pictures can be decoded while the rest is built.
     if (Application && Application->BuildingMainForm())
-        PrefetchPictures(this);
+        QueuePictures();
+}
+
+void TForm::QueuePictures() { m_prefetched << PrefetchPictures(this); }
+
+void TForm::paintEvent(QPaintEvent* e)
+{
+    QWidget::paintEvent(e);
+    if (m_prefetched.isEmpty())
+        return;
+    // The elements paint after the window itself: once they have, whatever they did not take
+    // (a picture hidden or resized meanwhile, an icon never asked for) is of no more use.
+    QTimer::singleShot(0, this, [this] {
+        Prefetch::Drop(m_prefetched);
+        m_prefetched.clear();
+    });
 }
 
 void TForm::resizeEvent(QResizeEvent* e)
@@ -144,8 +164,7 @@ void TForm::setIcon(const QString& resource)
 {
     m_icon = resource;
     // Our own reader knows the picture's kind; a plain QIcon file would probe every format.
-    const QPixmap picture = LayoutPicture(resource, 128);
-    setWindowIcon(picture.isNull() ? QIcon() : QIcon(picture));
+    setWindowIcon(LayoutIcon(resource, 128, &m_prefetched));
 }
 
 void TForm::setStayOnTop(bool on)
@@ -278,7 +297,8 @@ void TForm::ApplyPositionRule(TPosition rule)
 
 void TForm::Show()
 {
-    PrefetchPictures(this);
+    Prefetch::FontsReady();
+    QueuePictures();
     if (!m_shownBefore) {
         m_shownBefore = true;
         if (m_state == wsNormal) {

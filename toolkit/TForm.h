@@ -74,6 +74,7 @@ protected:
     void FinishLayout();
 
     void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -87,6 +88,7 @@ private:
     void ApplyFlags();
     void ApplyAnchors();
     void ApplyPositionRule(TPosition rule);
+    void QueuePictures();
 
     TBorderStyle m_border = bsSizeable;
     TPosition m_position = poDesigned;
@@ -100,6 +102,7 @@ private:
     QEventLoop* m_modalLoop = nullptr;
     QSize m_designSize;
     std::vector<Anchored> m_anchored;
+    QStringList m_prefetched; // pictures queued for the first paint, until it is over
 };
 
 // Applies the layouts' own properties to a built widget tree (used by FinishLayout).
