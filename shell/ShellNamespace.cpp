@@ -4,6 +4,7 @@
 #include "ShellNamespace.h"
 
 #include "Gio.h"
+#include "Printers.h"
 
 #include "NaturalSort.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QPrinterInfo>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -638,30 +638,16 @@ void ReadFonts(Listing& out)
     SortItems(out.items);
 }
 
-QString PrinterState(const QPrinterInfo& p)
-{
-    switch (p.state()) {
-    case QPrinter::Idle:
-        return QStringLiteral("Готовий");
-    case QPrinter::Active:
-        return QStringLiteral("Друкує");
-    case QPrinter::Aborted:
-        return QStringLiteral("Перервано");
-    case QPrinter::Error:
-        return QStringLiteral("Помилка");
-    }
-    return {};
-}
-
 void ReadPrinters(Listing& out)
 {
-    for (const QPrinterInfo& p : QPrinterInfo::availablePrinters()) {
+    // No print system: no printers, as with an unreadable folder.
+    for (const PrinterRecord& p : ListPrinters()) {
         Item item;
         item.kind = ItemKind::Printer;
-        item.name = p.description().isEmpty() ? p.printerName() : p.description();
-        item.bytes = p.printerName().toUtf8();
+        item.name = p.description.isEmpty() ? p.name : p.description;
+        item.bytes = p.name.toUtf8();
         item.flags = IfStated;
-        item.detail = quint32(AddDetail(out, {PrinterState(p), p.location(), p.makeAndModel()}, QStringLiteral("printer")));
+        item.detail = quint32(AddDetail(out, {p.state, p.location, p.model}, QStringLiteral("printer")));
         out.items.push_back(std::move(item));
     }
     SortItems(out.items);

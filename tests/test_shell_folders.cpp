@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QFileInfo>
+#include "Printers.h"
+
 #include <QPrinterInfo>
 #include <QSet>
 #include <QStorageInfo>
@@ -183,6 +185,10 @@ private slots:
         auto view = At("rfPrinters");
         QCOMPARE(view->FolderName(), QString("Принтери"));
         QCOMPARE(view->ItemCount(), QPrinterInfo::availablePrinters().size());
+        // The list comes from the print support module, which must be found and loaded.
+        QString why;
+        Shell::ListPrinters(&why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     void recentNewestFirstExistingOnly()

@@ -1,0 +1,51 @@
+#include "Printers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+namespace Shell {
+
+namespace {
+
+struct Module {
+    ListPrintersFn list = nullptr;
+    QString error;
+};
+
+Module Load()
+{
+    Module m;
+    // Beside an installed program first, then where the build put it.
+    const QStringList places = {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KV_MODULE_DIR_FROM_BIN)),
+                                QStringLiteral(KV_MODULE_BUILD_DIR)};
+    for (const QString& place : places) {
+        QLibrary lib(QDir(place).filePath(QStringLiteral("kvarlet-printers")));
+        lib.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!lib.load()) {
+            if (m.error.isEmpty())
+                m.error = lib.errorString();
+            continue;
+        }
+        m.list = reinterpret_cast<ListPrintersFn>(lib.resolve(kListPrintersSymbol));
+        if (m.list)
+            return m;
+        m.error = lib.errorString();
+    }
+    return m;
+}
+
+} // namespace
+
+QList<PrinterRecord> ListPrinters(QString* why)
+{
+    static const Module module = Load();
+    QList<PrinterRecord> printers;
+    if (module.list)
+        module.list(&printers);
+    else if (why)
+        *why = module.error;
+    return printers;
+}
+
+} // namespace Shell
