@@ -1,6 +1,7 @@
 #include "Project1.h"
 
 #include "LabR.h"
+#include "Memory.h"
 #include "PrakR.h"
 #include "Prefetch.h"
 #include "SoR.h"
@@ -54,6 +55,7 @@ void ShutDown()
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& afterStartUp)
 {
+    platform::ShareOneArena();
     Prefetch::StartFontConfiguration(); // meanwhile the application object is made
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kvarlet"));
