@@ -91,6 +91,7 @@ private slots:
     void freeingAnotherWindowKeepsAWindowsQueue();
     void whatTheFirstPaintLeftIsDropped();
     void fontsWorkWithTheConfigurationLoadedAhead();
+    void theMainWindowsStretchedPictureIsBegunWhileItIsBuilt();
 };
 
 void PrefetchTest::eachPictureIsDecodedOnceByWhoeverComesFirst()
@@ -258,6 +259,38 @@ void PrefetchTest::fontsWorkWithTheConfigurationLoadedAhead()
         QCOMPARE(QFontInfo(font).pixelSize(), 11);
         QVERIFY(QFontMetrics(font).inFont(QChar(0x0457))); // Cyrillic yi
     }
+}
+
+// Built as a layout builds it: size, then picture, then stretch.
+struct MainForm : TForm {
+    TImage* back = new TImage(this);
+    inline static int queuedDuringBuild = -1;
+    MainForm()
+    {
+        setClientSize(QSize(240, 130));
+        back->setGeometry(0, 0, 240, 130);
+        back->setPicture(QStringLiteral(":/art/background.jpg"));
+        back->setStretch(true);
+        queuedDuringBuild = Prefetch::Pending();
+        FinishLayout();
+    }
+};
+
+void PrefetchTest::theMainWindowsStretchedPictureIsBegunWhileItIsBuilt()
+{
+    QImage plain;
+    {
+        MainForm reference;
+        plain = reference.grab().toImage();
+    }
+    Prefetch::Finish();
+    MainForm* main = nullptr;
+    Application->CreateForm(main);
+    QCOMPARE(MainForm::queuedDuringBuild, 1); // begun before the layout was finished
+    const QImage early = main->grab().toImage();
+    QCOMPARE(Prefetch::Pending(), 0); // taken by the paint: the key is the one it asks for
+    QCOMPARE(early, plain);
+    delete main;
 }
 
 int main(int argc, char** argv)

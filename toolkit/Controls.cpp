@@ -2,12 +2,14 @@
 
 #include "Fonts.h"
 #include "Prefetch.h"
+#include "TApplication.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImageReader>
 
 #include <memory>
+#include <utility>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -378,10 +380,34 @@ QImage TImage::Image() const
     return m_picture.isEmpty() ? QImage() : SharedPicture(m_picture, m_iconSize).toImage();
 }
 
+namespace {
+
+QStringList& EarlyPictures()
+{
+    static QStringList keys;
+    return keys;
+}
+
+} // namespace
+
+QStringList TakeEarlyPictures() { return std::exchange(EarlyPictures(), {}); }
+
 void TImage::setStretch(bool on)
 {
     m_stretch = on;
     update();
+    // A stretched picture of the window that Run will show first is the dearest to decode:
+    // it is begun as soon as its size is known rather than when the whole layout is built.
+    if (on && Application && Application->BuildingMainForm() && !m_picture.isEmpty() && !isHidden() && Scaled()) {
+        const QSize shown = size();
+        const QString key = PictureKey(m_picture, m_iconSize, shown);
+        if (PictureCache().contains(key))
+            return;
+        Prefetch::QueuePicture(key, [resource = m_picture, iconSize = m_iconSize, shown] {
+            return LoadPicture(resource, iconSize, shown);
+        });
+        EarlyPictures() << key;
+    }
 }
 
 void TImage::setAutoSize(bool on)

@@ -30,6 +30,8 @@ QIcon LayoutIcon(const QString& resource, int iconSize = 32, QStringList* queued
 // Starts decoding, on the second thread, the pictures a window shows (those not yet decoded),
 // so that they are ready when it is first painted. Returns the keys queued.
 QStringList PrefetchPictures(const QWidget* window);
+// The keys of pictures begun while the main window was being built, handed over once.
+QStringList TakeEarlyPictures();
 
 // One line of word-wrapped label text and where it starts across the box.
 struct WrappedLine {
@@ -94,6 +96,8 @@ protected:
 
 private:
     friend QStringList PrefetchPictures(const QWidget* window);
+// The keys of pictures begun while the main window was being built, handed over once.
+QStringList TakeEarlyPictures();
     void Reset();
     QSize SourceSize() const; // the picture's own size
     bool Scaled() const;      // shown stretched to a size other than its own

@@ -109,8 +109,10 @@ void TForm::FinishLayout()
         m_anchored.push_back({w, w->geometry(), has("left"), has("top"), has("right"), has("bottom")});
     }
     // Run shows the main window first: its pictures can be decoded while the rest is built.
-    if (Application && Application->BuildingMainForm())
+    if (Application && Application->BuildingMainForm()) {
+        m_prefetched << TakeEarlyPictures();
         QueuePictures();
+    }
 }
 
 void TForm::QueuePictures() { m_prefetched << PrefetchPictures(this); }
