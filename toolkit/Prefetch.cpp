@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <fontconfig/fontconfig.h>
@@ -27,7 +28,7 @@ class Worker {
 public:
     ~Worker() { Stop(); }
 
-    void Queue(const JobPtr& job)
+    void Queue(const JobPtr& job, bool first = false)
     {
         std::unique_lock lock(m_mutex);
         if (!job->key.isEmpty()) {
@@ -35,7 +36,10 @@ public:
                 return; // already on its way
             m_byKey.insert(job->key, job);
         }
-        m_queue.push_back(job);
+        if (first)
+            m_queue.push_front(job);
+        else
+            m_queue.push_back(job);
         if (!m_running) {
             if (m_thread.joinable())
                 m_thread.join(); // the previous thread ran dry and is ending
@@ -59,6 +63,32 @@ public:
             return;
         }
         m_done.wait(lock, [&] { return job->state == Job::Done; });
+    }
+
+    // Like Complete, but while the thread is busy with the job, decodes queued pictures here.
+    void CompleteHelping(const JobPtr& target)
+    {
+        std::unique_lock lock(m_mutex);
+        while (target->state == Job::Running) {
+            const auto picture = std::find_if(m_queue.begin(), m_queue.end(), [](const JobPtr& j) { return !j->key.isEmpty(); });
+            if (picture == m_queue.end()) {
+                m_done.wait(lock, [&] { return target->state == Job::Done; });
+                return;
+            }
+            const JobPtr job = *picture;
+            m_queue.erase(picture);
+            job->state = Job::Running;
+            lock.unlock();
+            QImage result = job->run();
+            lock.lock();
+            job->result = std::move(result);
+            job->state = Job::Done;
+            m_done.notify_all();
+        }
+        if (target->state == Job::Queued) {
+            lock.unlock();
+            Complete(target);
+        }
     }
 
     std::optional<QImage> Take(const QString& key)
@@ -158,15 +188,16 @@ void FontsReady()
     auto& job = FontConfiguration();
     if (!job)
         return;
-    // Two threads loading the configuration at once would each load it whole.
-    TheWorker().Complete(job);
+    // Two threads loading the configuration at once would each load it whole; the wait is
+    // spent on pictures already queued.
+    TheWorker().CompleteHelping(job);
     job.reset();
     auto list = std::make_shared<Job>();
     list->run = [] {
         QFontDatabase::families(); // fills the font list under Qt's own lock
         return QImage();
     };
-    TheWorker().Queue(list);
+    TheWorker().Queue(list, true); // texts are painted soon after
 }
 
 void QueuePicture(const QString& key, std::function<QImage()> decode)

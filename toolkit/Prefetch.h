@@ -13,9 +13,10 @@
 namespace Prefetch {
 
 // Loads the font configuration. Call before the application object exists; FontsReady() must
-// be called before the first font is used.
+// be called before the first font is used (a font used sooner costs a second loading, no more).
 void StartFontConfiguration();
-// Waits for the font configuration, then lets the second thread fill Qt's font list.
+// Waits for the font configuration, decoding queued pictures meanwhile, then lets the second
+// thread fill Qt's font list.
 void FontsReady();
 
 // Queues a picture under the key its user will ask for.

@@ -94,8 +94,6 @@ TForm::~TForm()
 
 void TForm::FinishLayout()
 {
-    // Fonts are first measured here (sizes fitted to texts) or when a window is first shown.
-    Prefetch::FontsReady();
     FinishLayoutOf(this);
     // Elements keep their distance to the anchored edges when the client area changes size.
     m_designSize = size();
@@ -299,8 +297,10 @@ void TForm::ApplyPositionRule(TPosition rule)
 
 void TForm::Show()
 {
-    Prefetch::FontsReady();
     QueuePictures();
+    // Texts are measured and painted from here on; waiting for the font configuration, this
+    // thread decodes the pictures just queued.
+    Prefetch::FontsReady();
     if (!m_shownBefore) {
         m_shownBefore = true;
         if (m_state == wsNormal) {
