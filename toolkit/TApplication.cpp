@@ -19,6 +19,10 @@ TApplication::TApplication()
         QApplication::setStyle(QStringLiteral("Fusion")); // the same look on every desktop
     }
     InstallFontSubstitutions();
+    // The layouts' own face is the default too: boxes, menus and tips look like the windows, and
+    // elements made before their layout font is set measure with a face already loaded.
+    if (qApp)
+        QApplication::setFont(LayoutFont(QStringLiteral("MS Sans Serif"), -11));
 }
 
 TApplication::~TApplication()
