@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QFontInfo>
 #include <QPointer>
 #include <QSignalSpy>
@@ -60,6 +61,7 @@ private slots:
     void anchorsFollowTheClientHeight();
     void ticksAreHandledInsideModalLoops();
     void autoSizedPicturesTakeTheirDecodedSize();
+    void groupFramesLookAsTheStyleDrawsThem();
     void layoutFontsMapToInstalledFaces_data();
     void layoutFontsMapToInstalledFaces();
     void closingOnlyTheMainWindowEndsTheProgram();
@@ -374,6 +376,24 @@ void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()
         ++seen;
     }
     QVERIFY(seen > 40);
+}
+
+void ToolkitTest::groupFramesLookAsTheStyleDrawsThem()
+{
+    // Our group box draws its frame itself; it must come out exactly as the style's own.
+    for (const QString& title : {QStringLiteral("Система"), QString()}) {
+        for (const int height : {-11, -8, -20}) {
+            const QFont font = LayoutFont(QStringLiteral("MS Sans Serif"), height, true);
+            QGroupBox theirs(title);
+            TGroupBox ours;
+            ours.setTitle(title);
+            for (QGroupBox* box : {&theirs, static_cast<QGroupBox*>(&ours)}) {
+                box->setFont(font);
+                box->resize(240, 90);
+            }
+            QCOMPARE(ours.grab().toImage(), theirs.grab().toImage());
+        }
+    }
 }
 
 void ToolkitTest::layoutFontsMapToInstalledFaces_data()

@@ -17,6 +17,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <qdrawutil.h>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 
 namespace {
 
@@ -770,6 +773,44 @@ void TSpeedButton::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 // ---- TGroupBox
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) { setMouseTracking(true); }
+
+namespace {
+
+// The picture the style draws group frames from. The style loads it by name alone, which makes
+// the image reader load every image format plugin there is to learn its kind; read here with
+// its kind. Null where the style has no such picture (then the style draws the frame itself).
+const QPixmap& GroupFramePicture()
+{
+    static const QPixmap picture = [] {
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    }();
+    return picture;
+}
+
+} // namespace
+
+void TGroupBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QPixmap& frame = GroupFramePicture();
+    if (!frame.isNull() && (option.subControls & QStyle::SC_GroupBoxFrame)
+        && style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        // Where and how the style lays its frame: below the title line, from a nine-part picture.
+        constexpr int kFrameTop = 3;
+        const int titleLine = title().isEmpty() && !isCheckable()
+                                  ? 0
+                                  : qMax(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this), option.fontMetrics.height());
+        const QRect box = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+        qDrawBorderPixmap(&painter, box.adjusted(0, titleLine + kFrameTop, 0, 0), QMargins(6, 6, 6, 6), frame);
+        option.subControls &= ~QStyle::SC_GroupBoxFrame;
+    }
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
+}
 
 void TGroupBox::mousePressEvent(QMouseEvent* e)
 {
