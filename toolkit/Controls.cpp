@@ -188,6 +188,13 @@ QString PictureKey(const QString& resource, int iconSize, QSize scaledTo)
     return key;
 }
 
+// Starts decoding a picture on the second thread, under the key SharedPicture will ask for.
+void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo)
+{
+    Prefetch::QueuePicture(PictureKey(resource, iconSize, scaledTo),
+                           [resource, iconSize, scaledTo] { return LoadPicture(resource, iconSize, scaledTo); });
+}
+
 QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize())
 {
     auto& cache = PictureCache();
@@ -276,7 +283,7 @@ QIcon LayoutIcon(const QString& resource, int iconSize, QStringList* queued)
         return {};
     const QString key = PictureKey(resource, iconSize, QSize());
     if (queued && !PictureCache().contains(key)) {
-        Prefetch::QueuePicture(key, [resource, iconSize] { return LoadPicture(resource, iconSize); });
+        QueueDecoding(resource, iconSize, QSize());
         *queued << key;
     }
     return QIcon(new PictureIconEngine(resource, iconSize));
@@ -369,9 +376,7 @@ QStringList PrefetchPictures(const QWidget* window)
     std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.cost > b.cost; });
     QStringList keys;
     for (const Wanted& w : wanted) {
-        Prefetch::QueuePicture(w.key, [resource = w.resource, iconSize = w.iconSize, scaledTo = w.scaledTo] {
-            return LoadPicture(resource, iconSize, scaledTo);
-        });
+        QueueDecoding(w.resource, w.iconSize, w.scaledTo);
         keys << w.key;
     }
     return keys;
@@ -406,9 +411,7 @@ void TImage::setStretch(bool on)
         const QString key = PictureKey(m_picture, m_iconSize, shown);
         if (PictureCache().contains(key))
             return;
-        Prefetch::QueuePicture(key, [resource = m_picture, iconSize = m_iconSize, shown] {
-            return LoadPicture(resource, iconSize, shown);
-        });
+        QueueDecoding(m_picture, m_iconSize, shown);
         EarlyPictures() << key;
     }
 }

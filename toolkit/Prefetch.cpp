@@ -54,12 +54,7 @@ public:
         std::unique_lock lock(m_mutex);
         if (job->state == Job::Queued) {
             std::erase(m_queue, job);
-            job->state = Job::Running;
-            lock.unlock();
-            QImage result = job->run();
-            lock.lock();
-            job->result = std::move(result);
-            job->state = Job::Done;
+            Run(job, lock);
             return;
         }
         m_done.wait(lock, [&] { return job->state == Job::Done; });
@@ -77,13 +72,7 @@ public:
             }
             const JobPtr job = *picture;
             m_queue.erase(picture);
-            job->state = Job::Running;
-            lock.unlock();
-            QImage result = job->run();
-            lock.lock();
-            job->result = std::move(result);
-            job->state = Job::Done;
-            m_done.notify_all();
+            Run(job, lock);
         }
         if (target->state == Job::Queued) {
             lock.unlock();
@@ -131,19 +120,25 @@ public:
     }
 
 private:
+    // Runs a job taken off the queue on this thread, the lock released meanwhile.
+    void Run(const JobPtr& job, std::unique_lock<std::mutex>& lock)
+    {
+        job->state = Job::Running;
+        lock.unlock();
+        QImage result = job->run();
+        lock.lock();
+        job->result = std::move(result);
+        job->state = Job::Done;
+        m_done.notify_all();
+    }
+
     void Loop()
     {
         std::unique_lock lock(m_mutex);
         while (!m_queue.empty()) {
-            JobPtr job = m_queue.front();
+            const JobPtr job = m_queue.front();
             m_queue.pop_front();
-            job->state = Job::Running;
-            lock.unlock();
-            QImage result = job->run();
-            lock.lock();
-            job->result = std::move(result);
-            job->state = Job::Done;
-            m_done.notify_all();
+            Run(job, lock);
         }
         m_running = false;
     }
