@@ -3,5 +3,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DKV_SANITIZE="${KV_SANITIZE:-OFF}" >/dev/null
+launcher=()
+# A compiler cache, where the machine has one, makes rebuilds in several work trees cheap.
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DKV_SANITIZE="${KV_SANITIZE:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
