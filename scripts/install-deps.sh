@@ -4,9 +4,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libqt6printsupport6
-  libgl-dev libxkbcommon-dev libglib2.0-dev libfontconfig-dev
+  libgl-dev libxkbcommon-dev libglib2.0-dev libfontconfig-dev libxcb1-dev libxcb-shape0-dev
   fonts-liberation fonts-urw-base35 fonts-dejavu-core
   xvfb xauth imagemagick
+  openbox libxcb-xtest0-dev
 )
 missing=()
 for p in "${packages[@]}"; do

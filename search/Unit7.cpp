@@ -130,7 +130,7 @@ void SearchTree()
 
 QString SelectFolder(const QString& prompt)
 {
-    const std::optional<QString> chosen = BrowseForFolder(prompt, Application ? Application->MainForm() : nullptr);
+    const std::optional<QString> chosen = BrowseForFolder(prompt, Form7); // over the search window, which it returns to
     if (!chosen)
         return QString();
     QString path = *chosen;

@@ -545,6 +545,17 @@ QList<WrappedLine> WrapText(const QString& text, qreal boxWidth, Qt::Alignment a
     return lines;
 }
 
+void SetFontColour(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(g, r, c);
+    w->setPalette(p);
+}
+
+QColor FontColourOf(const QWidget* w, QPalette::ColorRole role) { return w->palette().color(QPalette::Active, role); }
+
 // ---- TLabel
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent)
@@ -569,12 +580,7 @@ void TLabel::setColor(const QColor& c)
     setPalette(p);
 }
 
-void TLabel::setFontColor(const QColor& c)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, c);
-    setPalette(p);
-}
+void TLabel::setFontColor(const QColor& c) { SetFontColour(this, c); }
 
 void TLabel::setAutoSize(bool on)
 {
@@ -673,13 +679,7 @@ void TSpeedButton::setGroupIndex(int index)
     setCheckable(index != 0);
 }
 
-void TSpeedButton::setFontColor(const QColor& c)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::ButtonText, c);
-    p.setColor(QPalette::WindowText, c);
-    setPalette(p);
-}
+void TSpeedButton::setFontColor(const QColor& c) { SetFontColour(this, c); }
 
 void TSpeedButton::setPicture(const QString& resource)
 {

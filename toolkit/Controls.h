@@ -18,6 +18,12 @@
 
 class TPopupMenu;
 
+// Sets the colour of an element's text when it is enabled; disabled, it keeps the palette's
+// greyed text, so that it looks disabled whatever its font's colour.
+void SetFontColour(QWidget* w, const QColor& c);
+// The colour of an element's text when it is enabled.
+QColor FontColourOf(const QWidget* w, QPalette::ColorRole role);
+
 // A picture of the layouts, decoded once and shared (an icon file gives its image nearest to
 // iconSize).
 QPixmap LayoutPicture(const QString& resource, int iconSize = 32);
@@ -134,7 +140,7 @@ public:
     void setTransparent(bool on) { setAutoFillBackground(!on); }
     QColor Color() const { return palette().color(QPalette::Window); }
     void setColor(const QColor& c);
-    QColor FontColor() const { return palette().color(QPalette::WindowText); }
+    QColor FontColor() const { return FontColourOf(this, QPalette::WindowText); }
     void setFontColor(const QColor& c);
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
@@ -190,7 +196,7 @@ public:
     void setAllowAllUp(bool on) { m_allowAllUp = on; }
     bool Flat() const { return autoRaise(); }
     void setFlat(bool on) { setAutoRaise(on); }
-    QColor FontColor() const { return palette().color(QPalette::ButtonText); }
+    QColor FontColor() const { return FontColourOf(this, QPalette::ButtonText); }
     void setFontColor(const QColor& c);
     QString Picture() const { return m_picture; }
     void setPicture(const QString& resource);

@@ -2,7 +2,9 @@
 
 #include "TApplication.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace {
 
@@ -30,6 +32,14 @@ void Show(TMsgKind kind, const QString& caption, const QString& text)
                                               : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // Transient for the window it was opened from: closing it returns the user there.
+    QWidget* from = QApplication::activeModalWidget();
+    if (!from)
+        from = QApplication::activeWindow();
+    if (from && from->windowHandle()) {
+        box.winId();
+        box.windowHandle()->setTransientParent(from->windowHandle());
+    }
     box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+class QWindow;
 class TForm;
 
 class TApplication : public QObject {
@@ -41,7 +42,15 @@ public:
 
     int Run();
     void Terminate();
+    // Hides every shown window of the program into its taskbar entry; restoring the entry
+    // brings the same windows back in the same stacking.
     void Minimize();
+    // Brings the program's shown windows to the front (what activating its entry does).
+    void BringToFront();
+    // True while the application's own minimising hides or shows windows back.
+    bool Minimizing() const { return m_minimizing; }
+    // The window of the program's taskbar entry, where the display server allows one (X11).
+    QWindow* ApplicationWindow() const { return m_appWindow; }
 
     QString Title() const { return m_title; }
     void SetTitle(const QString& title);
@@ -54,6 +63,9 @@ public:
     // Class names of the windows as they were built ("~" before a class destroyed by Free).
     const QStringList& CreationLog() const { return m_log; }
 
+    // The main window went back from minimised (where it carries the entry itself).
+    void MainFormRestored();
+
     // The default exception box.
     void ShowException(const std::exception& e);
 
@@ -63,12 +75,21 @@ signals:
 
 private:
     void MainFormCreated();
+    void CreateApplicationWindow();
+    void AppWindowStateChanged(int state);
+    void HideForms();
+    void ShowHiddenForms();
+    // Raises the forms in this order and activates the top one (or the modal window).
+    void Restack(const std::vector<TForm*>& bottomFirst);
 
     std::vector<TForm*> m_forms;
     TForm* m_mainForm = nullptr;
     bool m_buildingMain = false;
     QString m_title;
     QStringList m_log;
+    QWindow* m_appWindow = nullptr;
+    std::vector<TForm*> m_hidden; // hidden by minimising, bottom first
+    bool m_minimizing = false;
 };
 
 extern TApplication* Application;

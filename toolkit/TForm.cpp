@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Prefetch.h"
 #include "TApplication.h"
+#include "WindowSystem.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <QStringList>
 
 namespace {
@@ -48,14 +51,8 @@ void FinishChildren(QWidget* parent)
             w->setFont(f);
         }
         const QVariant colour = w->property("FontColor");
-        if (colour.isValid() && colour.canConvert<QColor>()) {
-            QPalette p = w->palette();
-            const QColor c = colour.value<QColor>();
-            p.setColor(QPalette::WindowText, c);
-            p.setColor(QPalette::ButtonText, c);
-            p.setColor(QPalette::Text, c);
-            w->setPalette(p);
-        }
+        if (colour.isValid() && colour.canConvert<QColor>())
+            SetFontColour(w, colour.value<QColor>());
         if (IsWindowedControl(w))
             windowed.push_back(w);
         if (IsContainer(w))
@@ -226,6 +223,9 @@ void TForm::setPosition(TPosition position)
 
 int TForm::DecorationHeight() const
 {
+    // The window manager's own word first: Qt's measure of an unmapped window is a guess.
+    if (m_frameKnown)
+        return m_frame.top() + m_frame.bottom();
     const int measured = frameGeometry().height() - height();
     if (measured > 0)
         return measured;
@@ -239,6 +239,8 @@ int TForm::DecorationHeight() const
 
 int TForm::DecorationWidth() const
 {
+    if (m_frameKnown)
+        return m_frame.left() + m_frame.right();
     const int measured = frameGeometry().width() - width();
     if (measured > 0)
         return measured;
@@ -258,6 +260,16 @@ void TForm::SetOuterHeight(int outer)
     setClientSize(QSize(width(), qMax(0, outer - DecorationHeight())));
 }
 
+void TForm::MoveFrameTo(QPoint topLeft)
+{
+    if (!m_frameKnown) {
+        move(topLeft);
+        return;
+    }
+    // Placed by its client area: before the first mapping Qt does not know the frame yet.
+    setGeometry(QRect(topLeft + QPoint(m_frame.left(), m_frame.top()), size()));
+}
+
 void TForm::CentreOnDesktop()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -265,7 +277,7 @@ void TForm::CentreOnDesktop()
         return;
     const QRect desk = screen->virtualGeometry();
     const QSize outer = OuterSize();
-    move(qMax(0, (desk.width() - outer.width()) / 2), qMax(0, (desk.height() - outer.height()) / 2));
+    MoveFrameTo({qMax(0, (desk.width() - outer.width()) / 2), qMax(0, (desk.height() - outer.height()) / 2)});
 }
 
 void TForm::ApplyPositionRule(TPosition rule)
@@ -279,7 +291,7 @@ void TForm::ApplyPositionRule(TPosition rule)
     case poDesktopCenter: CentreOnDesktop(); break;
     case poScreenCenter: {
         const QRect g = screen->geometry();
-        move(qMax(0, g.x() + (g.width() - outer.width()) / 2), qMax(0, g.y() + (g.height() - outer.height()) / 2));
+        MoveFrameTo({qMax(0, g.x() + (g.width() - outer.width()) / 2), qMax(0, g.y() + (g.height() - outer.height()) / 2)});
         break;
     }
     case poMainFormCenter: {
@@ -289,10 +301,24 @@ void TForm::ApplyPositionRule(TPosition rule)
             break;
         }
         const QRect m = main->frameGeometry();
-        move(qMax(0, m.x() + (m.width() - outer.width()) / 2), qMax(0, m.y() + (m.height() - outer.height()) / 2));
+        MoveFrameTo({qMax(0, m.x() + (m.width() - outer.width()) / 2), qMax(0, m.y() + (m.height() - outer.height()) / 2)});
         break;
     }
     }
+}
+
+void TForm::PrepareNativeWindow()
+{
+    QWindow* w = windowHandle();
+    if (!w || !WindowSystem::IsX11())
+        return;
+    WindowSystem::SkipTaskbar(w); // the application's entry is the program's one entry
+    if (m_border == bsNone)
+        return;
+    if (!m_borderIcons)
+        WindowSystem::NoBorderIcons(w);
+    if (windowTitle().isEmpty())
+        WindowSystem::SetCaption(w, QString());
 }
 
 void TForm::Show()
@@ -303,6 +329,15 @@ void TForm::Show()
     Prefetch::FontsReady();
     if (!m_shownBefore) {
         m_shownBefore = true;
+        if (WindowSystem::IsX11()) {
+            // Centred on the frame the window manager will really draw, from the first showing.
+            winId();
+            PrepareNativeWindow();
+            if (const auto frame = WindowSystem::FrameExtents(windowHandle())) {
+                m_frame = *frame;
+                m_frameKnown = true;
+            }
+        }
         if (m_state == wsNormal) {
             ApplyPositionRule(m_position);
             m_position = poDesigned; // read back after centring, so setting it again centres again
@@ -310,6 +345,9 @@ void TForm::Show()
             setGeometry(m_restored);
         }
     }
+    // A window minimised through the window manager comes back.
+    if (windowState() & Qt::WindowMinimized)
+        QWidget::setWindowState(windowState() & ~Qt::WindowMinimized);
     if (m_state == wsMaximized && !isVisible())
         showMaximized();
     else
@@ -322,7 +360,16 @@ int TForm::ShowModal()
 {
     m_modalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
+    // Kept above the window it blocks, and minimised and restored with it.
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    if (main && main != this && main->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(main->windowHandle());
+    }
     Show();
+    // Qt names a transient parent to the window manager for dialogs only.
+    if (main && main != this)
+        WindowSystem::SetTransientFor(windowHandle(), main->windowHandle());
     QEventLoop loop;
     m_modalLoop = &loop;
     if (isVisible())
@@ -336,6 +383,7 @@ void TForm::Close() { close(); }
 
 void TForm::showEvent(QShowEvent* e)
 {
+    PrepareNativeWindow(); // before each mapping: the window manager forgets states on unmapping
     if (!m_shownBefore) { // shown by Qt directly rather than through Show()
         m_shownBefore = true;
         if (m_state == wsNormal) {
@@ -349,11 +397,32 @@ void TForm::showEvent(QShowEvent* e)
 void TForm::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    if (m_modalLoop && !e->spontaneous()) {
+    const bool minimizing = Application && Application->Minimizing();
+    if (m_modalLoop && !e->spontaneous() && !minimizing) {
         if (m_modalResult == mrNone)
             m_modalResult = mrCancel;
         m_modalLoop->quit();
     }
+}
+
+void TForm::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+    const bool minimized = windowState() & Qt::WindowMinimized;
+    if (Application && Application->MainForm() == this && wasMinimized && !minimized)
+        Application->MainFormRestored();
+    // A modal window never stays minimised: the window it blocks would be left unusable.
+    if (minimized && m_modalLoop)
+        QTimer::singleShot(0, this, [this] {
+            if (m_modalLoop && (windowState() & Qt::WindowMinimized)) {
+                QWidget::setWindowState(windowState() & ~Qt::WindowMinimized);
+                raise();
+                activateWindow();
+            }
+        });
 }
 
 void TForm::closeEvent(QCloseEvent* e)

@@ -1,6 +1,7 @@
 #pragma once
 // A window of the program: border kind, position rule, colour, client size from its layout.
 #include <QColor>
+#include <QMargins>
 #include <QWidget>
 
 #include <vector>
@@ -17,6 +18,7 @@ class TForm : public QWidget {
     Q_PROPERTY(QRect RestoredBounds READ RestoredBounds WRITE setRestoredBounds)
     Q_PROPERTY(bool StayOnTop READ StayOnTop WRITE setStayOnTop)
     Q_PROPERTY(QString Icon READ Icon WRITE setIcon)
+    Q_PROPERTY(bool BorderIcons READ BorderIcons WRITE setBorderIcons)
 public:
     enum TBorderStyle { bsNone, bsSizeable, bsToolWindow };
     Q_ENUM(TBorderStyle)
@@ -48,6 +50,10 @@ public:
     // The window's icon: a picture of the layouts, every image of it.
     QString Icon() const { return m_icon; }
     void setIcon(const QString& resource);
+    // False: the caption bar carries no buttons and no window menu, and the window manager
+    // offers no minimise, maximise or close either.
+    bool BorderIcons() const { return m_borderIcons; }
+    void setBorderIcons(bool on) { m_borderIcons = on; }
 
     void Show();
     int ShowModal();
@@ -78,6 +84,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     struct Anchored {
@@ -88,7 +95,12 @@ private:
     void ApplyFlags();
     void ApplyAnchors();
     void ApplyPositionRule(TPosition rule);
+    // Puts the outer frame's top left corner there.
+    void MoveFrameTo(QPoint topLeft);
     void QueuePictures();
+    // What the window manager is told before each mapping: no taskbar entry of its own, border
+    // icons, caption.
+    void PrepareNativeWindow();
 
     TBorderStyle m_border = bsSizeable;
     TPosition m_position = poDesigned;
@@ -98,6 +110,9 @@ private:
     bool m_stayOnTop = false;
     QString m_icon;
     bool m_shownBefore = false;
+    bool m_borderIcons = true;
+    QMargins m_frame;          // the window manager's frame, asked before the first mapping
+    bool m_frameKnown = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;
     QSize m_designSize;

@@ -1,0 +1,51 @@
+#pragma once
+// What the toolkit tells the window manager beyond what Qt says: taskbar entries, border icons,
+// blank captions, frame extents before the first mapping, stacking order. X11 only; on any
+// other platform (Wayland, offscreen) every call does nothing and every question has no answer.
+#include <QList>
+#include <QMargins>
+#include <QString>
+
+#include <optional>
+
+class QWindow;
+
+namespace WindowSystem {
+
+// True when the program talks to an X server (the xcb platform).
+bool IsX11();
+
+// Keeps a window out of the taskbar. Call before each mapping: the window manager forgets a
+// window's states when it is unmapped.
+void SkipTaskbar(QWindow* window);
+
+// Asks the window manager for a caption bar with no buttons and no window menu, offering only
+// to move the window (no minimise, maximise, resize or close).
+void NoBorderIcons(QWindow* window);
+
+// Shows the caption text; an empty text shows a blank caption (Qt would put the program's name
+// there, and some window managers a placeholder of their own).
+void SetCaption(QWindow* window, const QString& text);
+
+// The frame the window manager will draw around the window, asked before the window is first
+// mapped; nothing where no window manager answers.
+std::optional<QMargins> FrameExtents(QWindow* window);
+
+// Nothing of the window is drawn and it takes no input: a window that exists for the taskbar.
+void EmptyShape(QWindow* window);
+
+// The windows given, bottom first, in the order the window manager stacks them; windows it does
+// not list keep their order at the bottom. Unchanged where there is no such list.
+QList<QWindow*> StackingOrder(QList<QWindow*> windows);
+
+// Tells the window manager that the window belongs to another (kept above it, minimised with it).
+void SetTransientFor(QWindow* window, QWindow* owner);
+
+// Raises and focuses the window as the taskbar does when the user picks it; false where there
+// is no window manager to ask.
+bool Activate(QWindow* window);
+
+// Sends what is queued to the display server at once, with or without input.
+void Flush();
+
+} // namespace WindowSystem
