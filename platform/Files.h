@@ -54,8 +54,32 @@ void SetChangeDirFault(ChangeDirFault fault);
 // link is refused, never followed. `pathLength` is the length of the absolute path the folder will
 // have; one past PATH_MAX - 1 is refused with 206 before anything changes, so no step asks the
 // system for the path. Returns 0 or the error code of SetCurrentDir (the seam applies); *fd gets
-// the open folder, or -1 when it can be entered but not read.
-int EnterSubDir(const char* name, std::size_t pathLength, int* fd);
+// the open folder, or -1 when it can be entered but not read. When `handle` is given, it gets a
+// handle of the folder left (the current one before the step), for ReturnToDir; the step is
+// refused with the code of a failed open (4 when out of handles) before anything changes.
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle = nullptr);
+
+// One step back up a tree walk: makes the folder of `handle` (from EnterSubDir) the current one
+// again and closes the handle, so that the walk returns to the folder it came from even when the
+// folder it leaves was moved meanwhile. The seam is asked with "..". A folder that was removed
+// meanwhile is not entered: 2, and the current directory stays.
+int ReturnToDir(int handle);
+// Lets go of a handle from EnterSubDir without going back (a walk that ends in an error).
+void CloseDirHandle(int handle);
+
+// Reads an outside data file whole, only when it is a regular file of at most maxBytes bytes. It
+// is opened without blocking and without taking a terminal, so a FIFO or a device in its place
+// never stalls the program. Returns 0, or an errno: EINVAL for anything but a regular file,
+// EFBIG for one that is too big. `facts` (optional) gets what the open file is.
+struct FileFacts {
+    std::uint32_t mode = 0;
+    std::uint32_t uid = 0;
+    std::int64_t size = 0;
+};
+enum ReadFlag : int {
+    rfNoFollow = 1, // a symbolic link in the last place is refused (ELOOP), never followed
+};
+int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& out, int flags = 0, FileFacts* facts = nullptr);
 
 // The current directory open for reading (for WalkReader), or -1 when it cannot be read.
 int OpenCurrentDir();

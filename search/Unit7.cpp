@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <string>
 #include <vector>
@@ -76,15 +77,22 @@ void SearchTree()
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
         std::size_t pathLength; // of its own path
+        int back;               // the folder it was entered from, held open: ".." leads there
     };
     std::vector<Level> levels;
+    const auto closeAll = qScopeGuard([&] {
+        for (const Level& level : levels) {
+            if (level.back >= 0)
+                platform::CloseDirHandle(level.back);
+        }
+    });
 
     // Both scans of the folder just entered, from one reading of it.
-    auto scanHere = [&](int fd) {
+    auto scanHere = [&](int fd, int back) {
         last = path;
         const platform::NameList::Mark mark = folders.Top();
+        levels.push_back({mark, mark.names, path.size(), back});
         reader.Read(fd, files, folders);
-        levels.push_back({mark, mark.names, path.size()});
         if (files.Size() == 0)
             return;
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
@@ -101,25 +109,30 @@ void SearchTree()
     };
 
     try {
-        scanHere(platform::OpenCurrentDir());
+        scanHere(platform::OpenCurrentDir(), -1);
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == folders.Size()) {
                 folders.Truncate(level.mark);
-                levels.pop_back();
-                if (!levels.empty()) {
-                    path.resize(levels.back().pathLength);
-                    ChangeDir("..");
+                const int back = level.back;
+                level.back = -1; // closed by the step up, whatever it gives
+                if (levels.size() > 1) {
+                    // Back to the folder the walk came from, not to whatever ".." is now.
+                    if (const int code = platform::ReturnToDir(back))
+                        throw EInOutError(code);
+                    path.resize(levels[levels.size() - 2].pathLength);
                 }
+                levels.pop_back();
                 continue;
             }
             const std::size_t i = level.next++;
             const std::size_t length = folders.Length(i);
             int fd = -1;
-            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd))
+            int back = -1;
+            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &back))
                 throw EInOutError(code);
             path.append(folders.Name(i), length).push_back('/');
-            scanHere(fd);
+            scanHere(fd, back);
         }
     } catch (...) {
         SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
