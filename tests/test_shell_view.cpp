@@ -18,8 +18,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 
@@ -735,6 +737,37 @@ private slots:
         QVERIFY(props->windowHandle());
         QCOMPARE(props->windowHandle()->title(), "Властивості: " + name);
         props->close();
+    }
+
+    // The error box of a root that cannot be set quotes the root as it was typed, as text.
+    void errorBoxShowsRootAsText()
+    {
+        TShellListView v;
+        const QString root = "<img src=/dev/zero><b>x";
+        QString message;
+        try {
+            v.setRoot(root);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, "Error setting path: \"" + root + "\"");
+        SetMessageHook({}); // the real box
+        Qt::TextFormat format = Qt::RichText;
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        });
+        closer.start(10);
+        ShowErrorBox(ExceptionBoxText(message));
+        SetMessageHook([this](const TMsgRecord& r) { m_boxes << r.text; });
+        QCOMPARE(shown, message);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     // Why a folder cannot be opened, in words that fit.
