@@ -61,7 +61,7 @@ void SearchTree()
     platform::WalkReader reader(QFile::encodeName(SearchMask));
 
     // The walk asks for the current directory once and then keeps its path itself: every step is
-    // one name down (never through a link) or ".." back up.
+    // one name down (never through a link) or back up to the folder it came from.
     int error = 0;
     const QByteArray start = platform::GetCurrentDir(&error);
     const bool asked = error == 0;

@@ -186,14 +186,6 @@ void LaunchEntryData(const Gio::Api& gio, const QByteArray& data, const QString&
 
 } // namespace
 
-bool IsTrustedDesktopEntry(const QByteArray& path)
-{
-    struct stat st;
-    if (!IsDesktopEntryName(path) || ::lstat(path.constData(), &st) != 0)
-        return false;
-    return Trusted({std::uint32_t(st.st_mode), std::uint32_t(st.st_uid), std::int64_t(st.st_size)});
-}
-
 void OpenAsText(const QByteArray& path, const QString& shownName)
 {
     struct stat st;

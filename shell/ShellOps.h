@@ -25,12 +25,10 @@ void OpenFile(const QByteArray& path, const QString& shownName);
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName);
 // A desktop entry by its name. Such a file is never handed to the default opener, which may run it.
 bool IsDesktopEntryName(const QByteArray& path);
-// Whether a desktop entry lying in a folder may be launched, as desktops decide it: a regular
-// file (a symbolic link is not followed to decide), executable by its owner, owned by the user
-// or by root.
-bool IsTrustedDesktopEntry(const QByteArray& path);
-// Opens a desktop entry lying in a folder: launches the very file that was found trusted, and
-// opens any other as the text it is. inTrash: never launched.
+// Opens a desktop entry lying in a folder. It is launched only when it can be trusted, as
+// desktops decide it: a regular file (a symbolic link is not followed to decide), executable by
+// its owner, owned by the user or by root; and what runs is the very file that was checked. Any
+// other, and any in the Trash (inTrash), opens as the text it is.
 void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash);
 // Opens a file as plain text, with the desktop's program for text files.
 void OpenAsText(const QByteArray& path, const QString& shownName);
