@@ -133,11 +133,24 @@ QUrl FileUrl(const QByteArray& path)
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-void OpenFile(const QByteArray& path, const QString& shownName)
+namespace {
+
+// Only files and folders are handed to another program: a FIFO would stall it, a device is no
+// document, a socket cannot be read.
+void CheckOpenable(const QByteArray& path, const QString& shownName)
 {
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
         throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(errno)));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: це не звичайний файл (%2)").arg(Quoted(shownName), SpecialText(SpecialOfMode(st.st_mode)).toLower()));
+}
+
+} // namespace
+
+void OpenFile(const QByteArray& path, const QString& shownName)
+{
+    CheckOpenable(path, shownName);
     if (!QDesktopServices::openUrl(FileUrl(path)))
         throw Exception(QStringLiteral("Не вдалося відкрити %1: немає програми для такого файлу").arg(Quoted(shownName)));
 }
@@ -188,9 +201,7 @@ void LaunchEntryData(const Gio::Api& gio, const QByteArray& data, const QString&
 
 void OpenAsText(const QByteArray& path, const QString& shownName)
 {
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(errno)));
+    CheckOpenable(path, shownName);
     QString missing;
     const Gio::Api* gio = Gio::Load(&missing);
     if (!gio)

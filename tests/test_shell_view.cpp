@@ -660,17 +660,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("fifo") << "pipe.txt" << "Іменований канал (FIFO)";
-        QTest::newRow("socket") << "control.sock" << "Сокет";
-        QTest::newRow("link to a device") << "null.dat" << "Символьний пристрій";
-        QTest::newRow("link loop") << "loop.txt" << "Зациклене символьне посилання";
-        QTest::newRow("dangling link") << "gone.txt" << "Розірване символьне посилання";
-        QTest::newRow("read-only file stays one") << "ro.txt" << "";
+        QTest::addColumn<QString>("opening"); // what opening it says
+        QTest::newRow("fifo") << "pipe.txt" << "Іменований канал (FIFO)" << "це не звичайний файл (іменований канал (fifo))";
+        QTest::newRow("socket") << "control.sock" << "Сокет" << "це не звичайний файл (сокет)";
+        QTest::newRow("link to a device") << "null.dat" << "Символьний пристрій" << "це не звичайний файл (символьний пристрій)";
+        QTest::newRow("link loop") << "loop.txt" << "Зациклене символьне посилання" << "символьні посилання утворюють петлю";
+        QTest::newRow("dangling link") << "gone.txt" << "Розірване символьне посилання" << "об’єкт не знайдено";
+        QTest::newRow("read-only file stays one") << "ro.txt" << "" << "";
     }
     void specialEntriesShowTheirKind()
     {
         QFETCH(QString, name);
         QFETCH(QString, type);
+        QFETCH(QString, opening);
         const QString dir = Folder({});
         const QByteArray path = Bytes(dir + u'/' + name);
         if (name == "pipe.txt") {
@@ -712,6 +714,14 @@ private slots:
             return;
         QVERIFY2(!text.contains("байт"), qPrintable(text));
         QVERIFY2(!text.contains("лише для читання"), qPrintable(text));
+        // Opening it says why it cannot be, and hands nothing to another program.
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        v.OpenItem(0);
+        QDesktopServices::unsetUrlHandler("file");
+        QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(Shell::Quoted(name) + ": " + opening), qPrintable(m_boxes[0]));
     }
 
     // Outside text is shown as it is, never taken for markup: a link target that names a FIFO in
