@@ -710,6 +710,10 @@ private slots:
         const QString text = LabelsOf(props);
         props->close();
         QVERIFY2(text.contains(regular ? QString("байт") : type), qPrintable(text));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && name == "gone.txt") {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_dangling_link.png"));
+        }
         if (regular)
             return;
         QVERIFY2(!text.contains("байт"), qPrintable(text));
@@ -746,6 +750,10 @@ private slots:
             QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
         QVERIFY(props->windowHandle());
         QCOMPARE(props->windowHandle()->title(), "Властивості: " + name);
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            props->grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_properties_markup.png"));
+        }
         props->close();
     }
 
