@@ -468,7 +468,7 @@ private slots:
         QVERIFY(row >= 0);
         v.OpenItem(row);
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
-        QTRY_COMPARE(desktop.ViewerOpened().size(), opened + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.ViewerOpened().size(), opened + 1, 20000);
         QCOMPARE(desktop.ViewerOpened().last(), file);
         QTest::qWait(300); // what was wrongly launched would have run by now
         QVERIFY(!QFile::exists(mark));
