@@ -245,11 +245,11 @@ int OpenCurrentDir() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 namespace {
 
-// A walk holds one handle per level, as deep as the tree: past the soft limit of open files it
-// asks once for as many as the hard limit allows.
-int OpenBackHandle()
+// A walk holds one folder open per level, as deep as the tree: past the soft limit of open files
+// it asks once for as many as the hard limit allows.
+int OpenDir(int at, const char* name, int flags)
 {
-    int fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::openat(at, name, flags);
     static bool raised = false;
     if (fd < 0 && errno == EMFILE && !raised) {
         raised = true;
@@ -257,7 +257,7 @@ int OpenBackHandle()
         if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
             lim.rlim_cur = lim.rlim_max;
             if (::setrlimit(RLIMIT_NOFILE, &lim) == 0)
-                fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                fd = ::openat(at, name, flags);
         }
         if (fd < 0)
             errno = EMFILE;
@@ -283,46 +283,31 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle)
     // Opened by name without following a link, then entered through the handle: what is entered
     // is what is read, and the handle serves the reading as well.
     bool readable = true;
-    int dir = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int dir = OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0 && errno == EACCES) { // searchable without being readable: entered, shows nothing
         readable = false;
-        dir = ::open(name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        dir = OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (dir < 0)
         return ErrorCodeFor(errno);
-    // The way back is held before the step, so running out of handles changes nothing.
-    int back = -1;
-    if (handle && (back = OpenBackHandle()) < 0) {
-        const int e = errno;
-        ::close(dir);
-        return ErrorCodeFor(e);
-    }
     if (::fchdir(dir) != 0) {
         const int e = errno;
         ::close(dir);
-        if (back >= 0)
-            ::close(back);
         return ErrorCodeFor(e);
     }
     if (handle)
-        *handle = back;
+        *handle = dir;
     if (readable)
         *fd = dir;
-    else
+    else if (!handle)
         ::close(dir);
     return 0;
 }
 
+int CurrentDirHandle() { return OpenDir(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
 int ReturnToDir(int handle)
 {
-    struct Closer {
-        int fd;
-        ~Closer()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer{handle};
     if (Fault()) {
         if (const int e = Fault()(QByteArray("..")))
             return ErrorCodeFor(e);
@@ -491,7 +476,7 @@ void NameList::Truncate(Mark mark)
 
 WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(4096) {}
 
-void WalkReader::Read(int fd, NameList& files, NameList& folders)
+void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
 {
     files.Clear();
     if (fd < 0)
@@ -534,7 +519,8 @@ void WalkReader::Read(int fd, NameList& files, NameList& folders)
             }
         }
     }
-    ::close(fd);
+    if (!keepOpen)
+        ::close(fd);
     files.SortFrom(0);
     folders.SortFrom(firstFolder);
 }

@@ -77,22 +77,20 @@ void SearchTree()
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
         std::size_t pathLength; // of its own path
-        int back;               // the folder it was entered from, held open: ".." leads there
+        int handle;             // the folder itself, held open: the way back from below it
     };
     std::vector<Level> levels;
     const auto closeAll = qScopeGuard([&] {
-        for (const Level& level : levels) {
-            if (level.back >= 0)
-                platform::CloseDirHandle(level.back);
-        }
+        for (const Level& level : levels)
+            platform::CloseDirHandle(level.handle);
     });
 
     // Both scans of the folder just entered, from one reading of it.
-    auto scanHere = [&](int fd, int back) {
+    auto scanHere = [&](int fd, int handle) {
         last = path;
         const platform::NameList::Mark mark = folders.Top();
-        levels.push_back({mark, mark.names, path.size(), back});
-        reader.Read(fd, files, folders);
+        levels.push_back({mark, mark.names, path.size(), handle});
+        reader.Read(fd, files, folders, true);
         if (files.Size() == 0)
             return;
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
@@ -109,30 +107,30 @@ void SearchTree()
     };
 
     try {
-        scanHere(platform::OpenCurrentDir(), -1);
+        const int start = platform::OpenCurrentDir();
+        scanHere(start, start >= 0 ? start : platform::CurrentDirHandle());
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == folders.Size()) {
                 folders.Truncate(level.mark);
-                const int back = level.back;
-                level.back = -1; // closed by the step up, whatever it gives
-                if (levels.size() > 1) {
-                    // Back to the folder the walk came from, not to whatever ".." is now.
-                    if (const int code = platform::ReturnToDir(back))
-                        throw EInOutError(code);
-                    path.resize(levels[levels.size() - 2].pathLength);
-                }
+                platform::CloseDirHandle(level.handle);
                 levels.pop_back();
+                if (!levels.empty()) {
+                    // Back to the folder the walk came from, not to whatever ".." is now.
+                    if (const int code = platform::ReturnToDir(levels.back().handle))
+                        throw EInOutError(code);
+                    path.resize(levels.back().pathLength);
+                }
                 continue;
             }
             const std::size_t i = level.next++;
             const std::size_t length = folders.Length(i);
             int fd = -1;
-            int back = -1;
-            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &back))
+            int handle = -1;
+            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle))
                 throw EInOutError(code);
             path.append(folders.Name(i), length).push_back('/');
-            scanHere(fd, back);
+            scanHere(fd, handle);
         }
     } catch (...) {
         SearchDir = QFile::decodeName(QByteArray::fromStdString(last));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -554,29 +555,35 @@ void TestFiles::enterSubDir()
         SetChangeDirFault([&](const QByteArray& p) { asked = p; return injected; });
     // extra < 0: the length the walk gives, put at PATH_MAX - 1 (fits) or PATH_MAX (does not).
     const std::size_t length = extra == -1 ? PATH_MAX - 1 : extra == -2 ? PATH_MAX : std::size_t(d.size() + 1 + name.size());
+    const int parent = CurrentDirHandle();
+    QVERIFY(parent >= 0);
+    const auto closeParent = qScopeGuard([&] { CloseDirHandle(parent); });
     int fd = -2;
-    int back = -2;
-    QCOMPARE(EnterSubDir(name.constData(), length, &fd, &back), code);
+    int handle = -2;
+    QCOMPARE(EnterSubDir(name.constData(), length, &fd, &handle), code);
     if (injected)
         QCOMPARE(asked, name);
     if (code != 0) {
         QCOMPARE(fd, -1);
-        QCOMPARE(back, -1);
+        QCOMPARE(handle, -1);
         QCOMPARE(GetCurrentDir(), d); // nothing changed
         return;
     }
     QCOMPARE(GetCurrentDir(), d + '/' + name);
+    QCOMPARE(handle, fd); // a readable folder: one handle reads it and is the way back below it
     // The way back leads to the folder left, even after the one entered was moved elsewhere.
-    QVERIFY(back >= 0);
     MakeDir(d + "/elsewhere");
     QVERIFY(::rename((d + '/' + name).constData(), (d + "/elsewhere/moved").constData()) == 0);
-    QCOMPARE(ReturnToDir(back), 0);
+    QCOMPARE(ReturnToDir(parent), 0);
     QCOMPARE(GetCurrentDir(), d);
-    // The handle reads the folder entered.
+    // The handle reads the folder entered, and stays open when asked to.
     QVERIFY(fd >= 0);
     WalkReader reader("*");
     NameList files, folders;
-    reader.Read(fd, files, folders);
+    reader.Read(fd, files, folders, true);
+    QCOMPARE(ReturnToDir(handle), 0);
+    QCOMPARE(GetCurrentDir(), d + "/elsewhere/moved");
+    CloseDirHandle(handle);
     QCOMPARE(files.Size(), std::size_t(1));
     QCOMPARE(QByteArray(files.Name(0)), QByteArray("inside"));
 }
