@@ -1,6 +1,7 @@
 // The special folders of the shell list, read from a fake desktop, and what they do with
 // damaged sources (trash info, recently-used.xbel, desktop entries).
 #include "FakeDesktop.h"
+#include "ShellNamespace.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -220,6 +221,23 @@ private slots:
         QCOMPARE(view->ItemPath(row), files + name);
         ::unlink((files + name).constData());
         ::unlink((info + name + ".trashinfo").constData());
+    }
+
+    void mountFieldsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("decoded");
+        QTest::newRow("blank") << QByteArray("/media/My\\040Disk") << QByteArray("/media/My Disk");
+        QTest::newRow("backslash, tab, newline") << QByteArray("a\\134b\\011c\\012") << QByteArray("a\\b\tc\n");
+        QTest::newRow("not octal digits stay") << QByteArray("x\\09y\\0a8") << QByteArray("x\\09y\\0a8");
+        QTest::newRow("cut short at the end") << QByteArray("x\\04") << QByteArray("x\\04");
+        QTest::newRow("above a byte stays") << QByteArray("\\477") << QByteArray("\\477");
+    }
+    void mountFieldsDecoded()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, decoded);
+        QCOMPARE(Shell::UnescapeMountField(field), decoded);
     }
 
     void startMenuByCategory()

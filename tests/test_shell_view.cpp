@@ -425,7 +425,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("not executable") << "0644";
-        QTest::newRow("executable by others only") << "0655";
+        QTest::newRow("executable, but not by its owner") << "0655";
         QTest::newRow("owned by someone else") << "chown";
         QTest::newRow("link to a trusted entry") << "link";
         QTest::newRow("in the Trash, shown as a picture") << "trash";
