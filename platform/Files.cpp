@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,12 +79,13 @@ bool Glob(const T* n, std::size_t nl, const T* p, std::size_t pl)
 {
     std::size_t ni = 0, pi = 0, starP = std::string::npos, starN = 0;
     while (ni < nl) {
-        if (pi < pl && (p[pi] == T('?') || p[pi] == n[ni])) {
-            ++ni;
-            ++pi;
-        } else if (pi < pl && p[pi] == T('*')) {
+        // A star is a star even facing a "*" in the name: it is tried before a literal match.
+        if (pi < pl && p[pi] == T('*')) {
             starP = pi++;
             starN = ni;
+        } else if (pi < pl && (p[pi] == T('?') || p[pi] == n[ni])) {
+            ++ni;
+            ++pi;
         } else if (starP != std::string::npos) {
             pi = starP + 1;
             ni = ++starN;
@@ -241,9 +243,35 @@ void SetChangeDirFault(ChangeDirFault fault) { Fault() = std::move(fault); }
 
 int OpenCurrentDir() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-int EnterSubDir(const char* name, std::size_t pathLength, int* fd)
+namespace {
+
+// A walk holds one folder open per level, as deep as the tree: past the soft limit of open files
+// it asks once for as many as the hard limit allows.
+int OpenDir(int at, const char* name, int flags)
+{
+    int fd = ::openat(at, name, flags);
+    static bool raised = false;
+    if (fd < 0 && errno == EMFILE && !raised) {
+        raised = true;
+        struct rlimit lim;
+        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+            lim.rlim_cur = lim.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &lim) == 0)
+                fd = ::openat(at, name, flags);
+        }
+        if (fd < 0)
+            errno = EMFILE;
+    }
+    return fd;
+}
+
+} // namespace
+
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle)
 {
     *fd = -1;
+    if (handle)
+        *handle = -1;
     if (Fault()) {
         if (const int e = Fault()(QByteArray(name)))
             return ErrorCodeFor(e);
@@ -255,10 +283,10 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd)
     // Opened by name without following a link, then entered through the handle: what is entered
     // is what is read, and the handle serves the reading as well.
     bool readable = true;
-    int dir = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int dir = OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0 && errno == EACCES) { // searchable without being readable: entered, shows nothing
         readable = false;
-        dir = ::open(name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        dir = OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (dir < 0)
         return ErrorCodeFor(errno);
@@ -267,11 +295,92 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd)
         ::close(dir);
         return ErrorCodeFor(e);
     }
+    if (handle)
+        *handle = dir;
     if (readable)
         *fd = dir;
-    else
+    else if (!handle)
         ::close(dir);
     return 0;
+}
+
+int CurrentDirHandle() { return OpenDir(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+int ReturnToDir(int handle)
+{
+    if (Fault()) {
+        if (const int e = Fault()(QByteArray("..")))
+            return ErrorCodeFor(e);
+    }
+    if (handle < 0)
+        return ErrorCodeFor(EBADF);
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return ErrorCodeFor(errno);
+    if (st.st_nlink == 0)
+        return ErrorCodeFor(ENOENT); // removed while the walk was below it
+    return ::fchdir(handle) == 0 ? 0 : ErrorCodeFor(errno);
+}
+
+void CloseDirHandle(int handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& out, int flags, FileFacts* facts)
+{
+    out.clear();
+    if (path.isEmpty() || path.contains('\0'))
+        return ENOENT;
+    // Looked at first, so that no device is ever opened; the open file is checked again.
+    struct stat st;
+    const int seen = (flags & rfNoFollow) ? ::lstat(path.constData(), &st) : ::stat(path.constData(), &st);
+    if (seen != 0)
+        return errno;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | ((flags & rfNoFollow) ? O_NOFOLLOW : 0));
+    if (fd < 0)
+        return errno;
+    int result = 0;
+    if (::fstat(fd, &st) != 0)
+        result = errno;
+    else if (!S_ISREG(st.st_mode))
+        result = EINVAL;
+    else if (st.st_size > maxBytes)
+        result = EFBIG;
+    if (result == 0) {
+        if (facts)
+            *facts = {std::uint32_t(st.st_mode), std::uint32_t(st.st_uid), std::int64_t(st.st_size)};
+        out.resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        // A file that grows meanwhile is read up to the limit and no further.
+        for (;;) {
+            if (got == out.size()) {
+                if (out.size() >= maxBytes)
+                    break;
+                out.resize(qsizetype(std::min<std::int64_t>(maxBytes, std::int64_t(out.size()) + 4096)));
+            }
+            const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        out.resize(got);
+        if (result != 0)
+            out.clear();
+    }
+    ::close(fd);
+    return result;
 }
 
 bool MatchesMask(const QByteArray& name, const QByteArray& mask)
@@ -367,7 +476,7 @@ void NameList::Truncate(Mark mark)
 
 WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(4096) {}
 
-void WalkReader::Read(int fd, NameList& files, NameList& folders)
+void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
 {
     files.Clear();
     if (fd < 0)
@@ -410,7 +519,8 @@ void WalkReader::Read(int fd, NameList& files, NameList& folders)
             }
         }
     }
-    ::close(fd);
+    if (!keepOpen)
+        ::close(fd);
     files.SortFrom(0);
     folders.SortFrom(firstFolder);
 }

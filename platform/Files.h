@@ -54,8 +54,36 @@ void SetChangeDirFault(ChangeDirFault fault);
 // link is refused, never followed. `pathLength` is the length of the absolute path the folder will
 // have; one past PATH_MAX - 1 is refused with 206 before anything changes, so no step asks the
 // system for the path. Returns 0 or the error code of SetCurrentDir (the seam applies); *fd gets
-// the open folder, or -1 when it can be entered but not read.
-int EnterSubDir(const char* name, std::size_t pathLength, int* fd);
+// the open folder, or -1 when it can be entered but not read. When `handle` is given, it gets a
+// handle of the folder entered, for ReturnToDir from the folders below it, and the caller owns
+// it: *fd is then the same handle when the folder can be read (to be read with keepOpen), and
+// CloseDirHandle lets go of it.
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle = nullptr);
+
+// A handle of the current directory, for ReturnToDir (-1 with errno on failure).
+int CurrentDirHandle();
+
+// One step back up a tree walk: makes the folder of `handle` (from EnterSubDir) the current one
+// again, so that the walk returns to the folder it came from even when the folder it leaves was
+// moved meanwhile. The seam is asked with "..". A folder that was removed meanwhile is not
+// entered: 2, and the current directory stays. The handle stays open.
+int ReturnToDir(int handle);
+// Lets go of a handle from EnterSubDir or CurrentDirHandle.
+void CloseDirHandle(int handle);
+
+// Reads an outside data file whole, only when it is a regular file of at most maxBytes bytes. It
+// is opened without blocking and without taking a terminal, so a FIFO or a device in its place
+// never stalls the program. Returns 0, or an errno: EINVAL for anything but a regular file,
+// EFBIG for one that is too big. `facts` (optional) gets what the open file is.
+struct FileFacts {
+    std::uint32_t mode = 0;
+    std::uint32_t uid = 0;
+    std::int64_t size = 0;
+};
+enum ReadFlag : int {
+    rfNoFollow = 1, // a symbolic link in the last place is refused (ELOOP), never followed
+};
+int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& out, int flags = 0, FileFacts* facts = nullptr);
 
 // The current directory open for reading (for WalkReader), or -1 when it cannot be read.
 int OpenCurrentDir();
@@ -119,9 +147,10 @@ private:
 class WalkReader {
 public:
     explicit WalkReader(const QByteArray& mask);
-    // Reads the folder open as `fd` and closes it (-1: an unreadable folder, nothing to read).
+    // Reads the folder open as `fd` and closes it (-1: an unreadable folder, nothing to read),
+    // unless keepOpen: a walk that holds it as the way back closes it itself.
     // `files` is replaced; the folders are appended to `folders`.
-    void Read(int fd, NameList& files, NameList& folders);
+    void Read(int fd, NameList& files, NameList& folders, bool keepOpen = false);
 
 private:
     NameMask m_mask;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ void SearchTree()
     platform::WalkReader reader(QFile::encodeName(SearchMask));
 
     // The walk asks for the current directory once and then keeps its path itself: every step is
-    // one name down (never through a link) or ".." back up.
+    // one name down (never through a link) or back up to the folder it came from.
     int error = 0;
     const QByteArray start = platform::GetCurrentDir(&error);
     const bool asked = error == 0;
@@ -76,15 +77,20 @@ void SearchTree()
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
         std::size_t pathLength; // of its own path
+        int handle;             // the folder itself, held open: the way back from below it
     };
     std::vector<Level> levels;
+    const auto closeAll = qScopeGuard([&] {
+        for (const Level& level : levels)
+            platform::CloseDirHandle(level.handle);
+    });
 
     // Both scans of the folder just entered, from one reading of it.
-    auto scanHere = [&](int fd) {
+    auto scanHere = [&](int fd, int handle) {
         last = path;
         const platform::NameList::Mark mark = folders.Top();
-        reader.Read(fd, files, folders);
-        levels.push_back({mark, mark.names, path.size()});
+        levels.push_back({mark, mark.names, path.size(), handle});
+        reader.Read(fd, files, folders, true);
         if (files.Size() == 0)
             return;
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
@@ -101,25 +107,30 @@ void SearchTree()
     };
 
     try {
-        scanHere(platform::OpenCurrentDir());
+        const int start = platform::OpenCurrentDir();
+        scanHere(start, start >= 0 ? start : platform::CurrentDirHandle());
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == folders.Size()) {
                 folders.Truncate(level.mark);
+                platform::CloseDirHandle(level.handle);
                 levels.pop_back();
                 if (!levels.empty()) {
+                    // Back to the folder the walk came from, not to whatever ".." is now.
+                    if (const int code = platform::ReturnToDir(levels.back().handle))
+                        throw EInOutError(code);
                     path.resize(levels.back().pathLength);
-                    ChangeDir("..");
                 }
                 continue;
             }
             const std::size_t i = level.next++;
             const std::size_t length = folders.Length(i);
             int fd = -1;
-            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd))
+            int handle = -1;
+            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle))
                 throw EInOutError(code);
             path.append(folders.Name(i), length).push_back('/');
-            scanHere(fd);
+            scanHere(fd, handle);
         }
     } catch (...) {
         SearchDir = QFile::decodeName(QByteArray::fromStdString(last));

@@ -48,6 +48,9 @@ Binding Open()
     ok &= Bind(lib, a.app_info_get_description, "g_app_info_get_description", e);
     ok &= Bind(lib, a.app_info_get_icon, "g_app_info_get_icon", e);
     ok &= Bind(lib, a.app_info_launch, "g_app_info_launch", e);
+    ok &= Bind(lib, a.app_info_launch_uris, "g_app_info_launch_uris", e);
+    ok &= Bind(lib, a.app_info_get_default_for_type, "g_app_info_get_default_for_type", e);
+    ok &= Bind(lib, a.desktop_app_info_new_from_keyfile, "g_desktop_app_info_new_from_keyfile", e);
     ok &= Bind(lib, a.desktop_app_info_new_from_filename, "g_desktop_app_info_new_from_filename", e);
     ok &= Bind(lib, a.desktop_app_info_get_filename, "g_desktop_app_info_get_filename", e);
     ok &= Bind(lib, a.desktop_app_info_get_categories, "g_desktop_app_info_get_categories", e);

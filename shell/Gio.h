@@ -28,6 +28,9 @@ struct Api {
     const char* (*app_info_get_description)(GAppInfo*);
     GIcon* (*app_info_get_icon)(GAppInfo*);
     gboolean (*app_info_launch)(GAppInfo*, GList*, GAppLaunchContext*, GError**);
+    gboolean (*app_info_launch_uris)(GAppInfo*, GList*, GAppLaunchContext*, GError**);
+    GAppInfo* (*app_info_get_default_for_type)(const char*, gboolean);
+    GDesktopAppInfo* (*desktop_app_info_new_from_keyfile)(GKeyFile*);
     GDesktopAppInfo* (*desktop_app_info_new_from_filename)(const char*);
     const char* (*desktop_app_info_get_filename)(GDesktopAppInfo*);
     const char* (*desktop_app_info_get_categories)(GDesktopAppInfo*);

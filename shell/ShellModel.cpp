@@ -1,8 +1,11 @@
 #include "ShellModel.h"
 
 #include "Controls.h"
+#include "Files.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -10,14 +13,19 @@ using namespace Shell;
 
 namespace {
 
+constexpr qint64 kMaxIconBytes = 4 << 20;
+
 // fallback: one of the program's own icons, drawn in its style, for when the desktop's icon
 // theme has none (the style's standard icons would each decode three sizes on first use).
 QIcon ThemeIcon(const QString& name, const char* fallback)
 {
     if (name.startsWith(u'/')) {
-        QIcon icon(name);
-        if (!icon.isNull())
-            return icon;
+        // An icon named by a path is read here, only from a regular file of a sane size: a FIFO
+        // or a device in its place would stall the list when it paints.
+        QByteArray data;
+        QPixmap picture;
+        if (platform::ReadRegularFile(QFile::encodeName(name), kMaxIconBytes, data) == 0 && picture.loadFromData(data))
+            return QIcon(picture);
     } else if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
         return QIcon::fromTheme(name);
     }
@@ -133,6 +141,15 @@ quint16 ShellModel::TypeOf(const Item& item) const
     if (item.type)
         return item.type;
     QString key;
+    if (const Special special = item.SpecialKind(); special != Special::None && item.kind == ItemKind::File) {
+        // What it is, not what its name suggests: a FIFO named "x.txt" is no text file.
+        static const char* const icons[] = {"", "inode-fifo", "inode-chardevice", "inode-blockdevice", "inode-socket",
+                                            "inode-symlink", "inode-symlink", "application-octet-stream"};
+        key = QStringLiteral("special|") + QString::number(int(special));
+        if (const quint16 id = m_typeIndex.value(key))
+            return item.type = id;
+        return item.type = AddType(key, SpecialText(special), ThemeIcon(QLatin1String(icons[int(special)]), FallbackOf(ItemKind::File)));
+    }
     if (item.kind == ItemKind::File) {
         static const QMimeDatabase db;
         // By the name only: reading contents of 100 000 files would cost more than listing them.

@@ -6,6 +6,7 @@
 #include "Gio.h"
 #include "Printers.h"
 
+#include "Files.h"
 #include "NaturalSort.h"
 
 #include <QDateTime>
@@ -28,6 +29,9 @@
 namespace Shell {
 
 namespace {
+
+constexpr std::int64_t kMaxTrashInfoBytes = 64 * 1024;
+constexpr std::int64_t kMaxRecentBytes = 16 << 20;
 
 struct SpecialName {
     const char* root;
@@ -103,7 +107,8 @@ void SetName(Item& item, const char* raw, qsizetype len)
 
 void ApplyStat(Item& item, const struct stat& st)
 {
-    item.size = S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size);
+    // Only a regular file has a size worth showing: a FIFO's 0 or a link's own length is none.
+    item.size = S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
     item.mtime = qint64(st.st_mtim.tv_sec);
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
         item.flags |= IfReadOnly;
@@ -145,24 +150,31 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
         if (type == DT_UNKNOWN || statAll) {
             if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 stated = true;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+                type = IFTODT(st.st_mode);
             } else {
                 item.flags |= IfGone | IfStated;
             }
         }
+        Special special = Special::None;
         if (type == DT_LNK) {
             item.flags |= IfLink;
             struct stat target;
             // A link is a folder when it points at one; the link itself is never walked further.
             if (::fstatat(fd, n, &target, 0) == 0) {
                 type = S_ISDIR(target.st_mode) ? DT_DIR : DT_REG;
+                special = SpecialOfMode(target.st_mode);
                 if (statAll) {
                     st = target;
                     stated = true;
                 }
+            } else {
+                special = SpecialOfBrokenLink(errno);
             }
+        } else if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) {
+            special = SpecialOfMode(DTTOIF(type));
         }
         item.kind = type == DT_DIR ? ItemKind::Folder : ItemKind::File;
+        item.SetSpecial(special);
         if (stated)
             ApplyStat(item, st);
         out.items.push_back(std::move(item));
@@ -299,22 +311,6 @@ void ReadComputer(Listing& out)
     });
 }
 
-// Mount table fields escape blanks as octal (\040).
-QByteArray UnescapeMountField(const QByteArray& f)
-{
-    QByteArray r;
-    r.reserve(f.size());
-    for (qsizetype i = 0; i < f.size(); ++i) {
-        if (f[i] == '\\' && i + 3 < f.size() + 0 && f[i + 1] >= '0' && f[i + 1] <= '3') {
-            r += char(((f[i + 1] - '0') << 6) | ((f[i + 2] - '0') << 3) | (f[i + 3] - '0'));
-            i += 3;
-        } else {
-            r += f[i];
-        }
-    }
-    return r;
-}
-
 // "smb-share:server=nas,share=docs" -> "docs на nas"
 QString GvfsName(const QByteArray& raw, QString& kind)
 {
@@ -380,45 +376,14 @@ void ReadNetwork(Listing& out)
 
 // --- Trash -----------------------------------------------------------------------------------
 
-struct TrashInfo {
-    QByteArray path; // original path bytes, empty when the file is missing or broken
-    QString deleted;
-};
-
 TrashInfo ReadTrashInfo(const QByteArray& file)
 {
-    TrashInfo info;
-    QFile f(QFile::decodeName(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return info;
-    const QByteArray data = f.read(64 * 1024);
-    bool inGroup = false, seenGroup = false;
-    QByteArray path, date;
-    for (QByteArray line : data.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[')) {
-            inGroup = line == "[Trash Info]";
-            seenGroup = seenGroup || inGroup;
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        if (line.startsWith("Path="))
-            path = line.mid(5);
-        else if (line.startsWith("DeletionDate="))
-            date = line.mid(13);
-    }
-    if (!seenGroup)
-        return info;
-    const QByteArray decoded = QByteArray::fromPercentEncoding(path);
-    if (!decoded.isEmpty() && !decoded.contains('\0'))
-        info.path = decoded;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
-    if (when.isValid())
-        info.deleted = QLocale(QLocale::Ukrainian).toString(when, QStringLiteral("dd.MM.yyyy HH:mm"));
-    return info;
+    // Opened by its bytes, and only when it is a small regular file: a FIFO put in its place
+    // must not stall the list.
+    QByteArray data;
+    if (platform::ReadRegularFile(file, kMaxTrashInfoBytes, data) != 0)
+        return {};
+    return ParseTrashInfo(data);
 }
 
 void ReadTrash(const Location& loc, bool statAll, Listing& out)
@@ -441,7 +406,8 @@ void ReadTrash(const Location& loc, bool statAll, Listing& out)
             // stores absolute ones.
             location = QString::fromUtf8(info.path.startsWith('/') ? DirName(info.path) : QByteArray());
         }
-        item.detail = quint32(AddDetail(out, {location, info.deleted}));
+        const QString deleted = info.deleted.isValid() ? QLocale(QLocale::Ukrainian).toString(info.deleted, QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+        item.detail = quint32(AddDetail(out, {location, deleted}));
     }
     SortItems(out.items);
 }
@@ -653,6 +619,85 @@ void ReadPrinters(Listing& out)
     SortItems(out.items);
 }
 
+void ReadRecent(Listing& out)
+{
+    QByteArray data;
+    if (platform::ReadRegularFile(RecentFile(), kMaxRecentBytes, data) != 0)
+        return;
+    std::vector<RecentEntry> entries = ParseRecentXbel(data);
+    std::stable_sort(entries.begin(), entries.end(), [](const RecentEntry& a, const RecentEntry& b) { return a.used > b.used; });
+    QSet<QByteArray> seen;
+    const QLocale uk(QLocale::Ukrainian);
+    for (const RecentEntry& e : entries) {
+        struct stat st;
+        if (seen.contains(e.path) || ::stat(e.path.constData(), &st) != 0)
+            continue;
+        seen.insert(e.path);
+        Item item;
+        const QByteArray base = BaseName(e.path);
+        SetName(item, base.constData(), base.size());
+        item.bytes = e.path;
+        item.kind = S_ISDIR(st.st_mode) ? ItemKind::Folder : ItemKind::File;
+        item.SetSpecial(SpecialOfMode(st.st_mode));
+        ApplyStat(item, st);
+        item.detail = quint32(AddDetail(out, {QString::fromUtf8(DirName(e.path)), e.used.isValid() ? uk.toString(e.used.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm")) : QString()}));
+        out.items.push_back(std::move(item));
+    }
+}
+
+} // namespace
+
+// --- Public ----------------------------------------------------------------------------------
+
+QByteArray UnescapeMountField(const QByteArray& f)
+{
+    auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    QByteArray r;
+    r.reserve(f.size());
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' && octal(f[i + 2]) && octal(f[i + 3])) {
+            r += char(((f[i + 1] - '0') << 6) | ((f[i + 2] - '0') << 3) | (f[i + 3] - '0'));
+            i += 3;
+        } else {
+            r += f[i];
+        }
+    }
+    return r;
+}
+
+TrashInfo ParseTrashInfo(const QByteArray& data)
+{
+    TrashInfo info;
+    bool inGroup = false, seenGroup = false;
+    QByteArray path, date;
+    for (QByteArray line : data.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inGroup = line == "[Trash Info]";
+            seenGroup = seenGroup || inGroup;
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        if (line.startsWith("Path="))
+            path = line.mid(5);
+        else if (line.startsWith("DeletionDate="))
+            date = line.mid(13);
+    }
+    if (!seenGroup)
+        return info;
+    const QByteArray decoded = QByteArray::fromPercentEncoding(path);
+    if (!decoded.isEmpty() && !decoded.contains('\0'))
+        info.path = decoded;
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    if (when.isValid())
+        info.deleted = when;
+    return info;
+}
+
+namespace {
 QDateTime LatestOf(const QXmlStreamAttributes& a)
 {
     QDateTime best;
@@ -663,19 +708,13 @@ QDateTime LatestOf(const QXmlStreamAttributes& a)
     }
     return best;
 }
+} // namespace
 
-void ReadRecent(Listing& out)
+std::vector<RecentEntry> ParseRecentXbel(const QByteArray& data)
 {
-    QFile f(QFile::decodeName(RecentFile()));
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    struct Entry {
-        QByteArray path;
-        QDateTime used;
-    };
-    std::vector<Entry> entries;
+    std::vector<RecentEntry> entries;
     // A damaged file keeps what was read before the damage.
-    QXmlStreamReader xml(&f);
+    QXmlStreamReader xml(data);
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"bookmark")
             continue;
@@ -688,28 +727,8 @@ void ReadRecent(Listing& out)
             continue;
         entries.push_back({path, LatestOf(a)});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used > b.used; });
-    QSet<QByteArray> seen;
-    const QLocale uk(QLocale::Ukrainian);
-    for (const Entry& e : entries) {
-        struct stat st;
-        if (seen.contains(e.path) || ::stat(e.path.constData(), &st) != 0)
-            continue;
-        seen.insert(e.path);
-        Item item;
-        const QByteArray base = BaseName(e.path);
-        SetName(item, base.constData(), base.size());
-        item.bytes = e.path;
-        item.kind = S_ISDIR(st.st_mode) ? ItemKind::Folder : ItemKind::File;
-        ApplyStat(item, st);
-        item.detail = quint32(AddDetail(out, {QString::fromUtf8(DirName(e.path)), e.used.isValid() ? uk.toString(e.used.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm")) : QString()}));
-        out.items.push_back(std::move(item));
-    }
+    return entries;
 }
-
-} // namespace
-
-// --- Public ----------------------------------------------------------------------------------
 
 QByteArray TrashFolder() { return Join(DataHome(), "Trash"); }
 
@@ -874,8 +893,58 @@ void StatItem(const Location& loc, const Item& item, Item& out)
         struct stat target;
         if (::stat(path.constData(), &target) == 0)
             st = target;
+        else
+            out.SetSpecial(SpecialOfBrokenLink(errno));
     }
+    if (out.SpecialKind() == Special::None)
+        out.SetSpecial(SpecialOfMode(st.st_mode));
     ApplyStat(out, st);
+}
+
+Special SpecialOfMode(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+    case S_IFREG:
+        return Special::None;
+    case S_IFIFO:
+        return Special::Fifo;
+    case S_IFCHR:
+        return Special::CharDevice;
+    case S_IFBLK:
+        return Special::BlockDevice;
+    case S_IFSOCK:
+        return Special::Socket;
+    case S_IFLNK:
+        return Special::DanglingLink;
+    default:
+        return Special::Other;
+    }
+}
+
+Special SpecialOfBrokenLink(int err) { return err == ELOOP ? Special::LinkLoop : Special::DanglingLink; }
+
+QString SpecialText(Special s)
+{
+    switch (s) {
+    case Special::None:
+        return {};
+    case Special::Fifo:
+        return QStringLiteral("Іменований канал (FIFO)");
+    case Special::CharDevice:
+        return QStringLiteral("Символьний пристрій");
+    case Special::BlockDevice:
+        return QStringLiteral("Блоковий пристрій");
+    case Special::Socket:
+        return QStringLiteral("Сокет");
+    case Special::LinkLoop:
+        return QStringLiteral("Зациклене символьне посилання");
+    case Special::DanglingLink:
+        return QStringLiteral("Розірване символьне посилання");
+    case Special::Other:
+        break;
+    }
+    return QStringLiteral("Особливий файл");
 }
 
 bool TargetOf(const Location& loc, const Item& item, Location& out)
@@ -1002,11 +1071,27 @@ QString ErrnoText(int err)
     case ENOSPC:
         return QStringLiteral("на диску немає місця");
     case ELOOP:
-        return QStringLiteral("забагато символьних посилань");
+        return QStringLiteral("символьні посилання утворюють петлю");
     case EINVAL:
         return QStringLiteral("неприпустиме ім’я");
     default:
         return QStringLiteral("системна помилка %1").arg(err);
+    }
+}
+
+QString FolderErrorText(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return QStringLiteral("папку не знайдено");
+    case ENOTDIR:
+        return QStringLiteral("це не папка");
+    case ENAMETOOLONG:
+        return QStringLiteral("шлях задовгий");
+    case ELOOP:
+        return QStringLiteral("символьні посилання утворюють петлю");
+    default:
+        return ErrnoText(err);
     }
 }
 

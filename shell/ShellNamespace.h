@@ -3,6 +3,7 @@
 // The shell namespace on Linux: the special folders, how a root text resolves to a folder, and
 // how a folder is read into items. No widgets here; the list view shows what this gives.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,19 @@ enum ItemFlag : quint8 {
     IfReadOnly = 0x04,
     IfStated = 0x08, // size and mtime are known (or known to be unreadable)
     IfGone = 0x10,   // the entry vanished when it was looked at again
+    // 0xE0: what kind of special entry it is (Special), for entries that are neither folders nor
+    // regular files, nor links to them
+};
+
+enum class Special : quint8 {
+    None,
+    Fifo,
+    CharDevice,
+    BlockDevice,
+    Socket,
+    LinkLoop,     // a symbolic link whose target never resolves
+    DanglingLink, // a symbolic link to nothing
+    Other,
 };
 
 // One listed item. Kept small: a folder of 100 000 files is 100 000 of these.
@@ -65,7 +79,16 @@ struct Item {
 
     bool IsContainer() const { return kind != ItemKind::File && kind != ItemKind::App && kind != ItemKind::Font && kind != ItemKind::Printer; }
     QByteArray RawName() const { return bytes.isEmpty() ? name.toUtf8() : bytes; }
+    Shell::Special SpecialKind() const { return Shell::Special(flags >> 5); }
+    void SetSpecial(Shell::Special s) { flags = quint8((flags & 0x1F) | (quint8(s) << 5)); }
 };
+
+// The kind of a special entry from its mode (st_mode); None for folders and regular files.
+Special SpecialOfMode(unsigned mode);
+// The special kind of a symbolic link whose target could not be looked at (errno of stat).
+Special SpecialOfBrokenLink(int err);
+// Its Ukrainian type text; empty for None.
+QString SpecialText(Special s);
 
 struct Detail {
     QStringList columns; // the folder kind's detail columns that are text
@@ -120,7 +143,24 @@ bool IsFileSystemListing(FolderKind kind); // items are entries of Location::pat
 QString FormatSize(qint64 bytes);
 QString FormatTime(qint64 secs);
 QString ErrnoText(int err);
+// Why a folder cannot be opened: not found, not a folder, the path too long, links that loop...
+QString FolderErrorText(int err);
 QString Quoted(const QString& s); // «s»
+
+// Readers of outside data, total on any input (also the fuzz targets' entry points).
+// A mount table field with its octal escapes (\040 for a blank) decoded.
+QByteArray UnescapeMountField(const QByteArray& field);
+struct TrashInfo {
+    QByteArray path; // original path bytes, empty when the file is missing or broken
+    QDateTime deleted;
+};
+TrashInfo ParseTrashInfo(const QByteArray& data);
+struct RecentEntry {
+    QByteArray path; // a local absolute path
+    QDateTime used;  // the latest of added, modified and visited; invalid when none is given
+};
+// The bookmarks of local files of an XBEL file, in file order.
+std::vector<RecentEntry> ParseRecentXbel(const QByteArray& data);
 
 // Environment-dependent folders, looked up each time (tests move HOME and XDG_* around).
 QByteArray TrashFolder();      // $XDG_DATA_HOME/Trash

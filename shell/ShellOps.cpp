@@ -1,6 +1,7 @@
 #include "ShellOps.h"
 
 #include "Exception.h"
+#include "Files.h"
 #include "Gio.h"
 #include "ShellNamespace.h"
 
@@ -26,6 +27,68 @@ void CheckNewName(const QString& name)
         throw Exception(QStringLiteral("Імена «.» і «..» зарезервовані"));
 }
 
+namespace {
+
+bool& NoReplaceRefused()
+{
+    static bool refused = false;
+    return refused;
+}
+
+int RenameAt2(int fd, const char* from, const char* to)
+{
+    if (NoReplaceRefused()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(fd, from, fd, to, RENAME_NOREPLACE);
+}
+
+// Where the no-replace flag is refused (some network file systems). The new name is taken
+// first with an entry of our own that cannot exist already (mkdir and O_EXCL fail on any existing
+// entry); the rename then can only replace that placeholder, which is ours and empty. A file is
+// first tried with a hard link, which fails on an existing name by itself.
+int RenameByPlaceholder(int fd, const char* from, const char* to)
+{
+    struct stat st;
+    if (::fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!folder) {
+        if (::linkat(fd, from, fd, to, 0) == 0) {
+            if (::unlinkat(fd, from, 0) == 0)
+                return 0;
+            const int err = errno;
+            ::unlinkat(fd, to, 0);
+            return err;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK && errno != EXDEV)
+            return errno;
+    }
+    if (folder) {
+        if (::mkdirat(fd, to, 0700) != 0)
+            return errno;
+    } else {
+        const int placeholder = ::openat(fd, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (placeholder < 0)
+            return errno;
+        ::close(placeholder);
+    }
+    if (::renameat(fd, from, fd, to) == 0)
+        return 0;
+    const int err = errno;
+    // Only our own, still empty, placeholder is taken away again.
+    if (folder)
+        ::unlinkat(fd, to, AT_REMOVEDIR);
+    else if (::fstatat(fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlinkat(fd, to, 0);
+    return err;
+}
+
+} // namespace
+
+void SetNoReplaceRenameRefused(bool refused) { NoReplaceRefused() = refused; }
+
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName)
 {
     CheckNewName(newName);
@@ -39,21 +102,11 @@ void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QSt
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         fail(errno);
-    int rc = ::renameat2(fd, oldName.constData(), fd, target.constData(), RENAME_NOREPLACE);
-    int err = rc == 0 ? 0 : errno;
-    if (rc != 0 && (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)) {
-        // A file system without the no-replace flag: a hard link fails on an existing name just
-        // as atomically. Folders cannot be linked; they are refused rather than raced.
-        rc = ::linkat(fd, oldName.constData(), fd, target.constData(), 0);
-        err = rc == 0 ? 0 : errno;
-        if (rc == 0 && ::unlinkat(fd, oldName.constData(), 0) != 0) {
-            err = errno;
-            ::unlinkat(fd, target.constData(), 0);
-            rc = -1;
-        }
-    }
+    int err = RenameAt2(fd, oldName.constData(), target.constData()) == 0 ? 0 : errno;
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+        err = RenameByPlaceholder(fd, oldName.constData(), target.constData());
     ::close(fd);
-    if (rc != 0)
+    if (err != 0)
         fail(err);
 }
 
@@ -80,19 +133,111 @@ QUrl FileUrl(const QByteArray& path)
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-void OpenFile(const QByteArray& path, const QString& shownName)
+namespace {
+
+// Only files and folders are handed to another program: a FIFO would stall it, a device is no
+// document, a socket cannot be read.
+void CheckOpenable(const QByteArray& path, const QString& shownName)
 {
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
         throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(errno)));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: це не звичайний файл (%2)").arg(Quoted(shownName), SpecialText(SpecialOfMode(st.st_mode)).toLower()));
+}
+
+} // namespace
+
+void OpenFile(const QByteArray& path, const QString& shownName)
+{
+    CheckOpenable(path, shownName);
     if (!QDesktopServices::openUrl(FileUrl(path)))
         throw Exception(QStringLiteral("Не вдалося відкрити %1: немає програми для такого файлу").arg(Quoted(shownName)));
 }
 
-bool IsDesktopEntryFile(const QByteArray& path)
+bool IsDesktopEntryName(const QByteArray& path)
 {
-    struct stat st;
-    return path.endsWith(".desktop") && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return path.toLower().endsWith(".desktop");
+}
+
+namespace {
+
+constexpr std::int64_t kMaxEntryBytes = 1 << 20;
+
+bool Trusted(const platform::FileFacts& f)
+{
+    return S_ISREG(f.mode) && (f.mode & S_IXUSR) && (f.uid == ::getuid() || f.uid == 0);
+}
+
+QString GErrorText(GError* error)
+{
+    const QString why = error ? QString::fromUtf8(error->message) : QString();
+    if (error)
+        g_error_free(error);
+    return why;
+}
+
+// Launches what was read from the file, so that what was checked is what runs.
+void LaunchEntryData(const Gio::Api& gio, const QByteArray& data, const QString& shownName)
+{
+    GKeyFile* keys = g_key_file_new();
+    GError* error = nullptr;
+    GDesktopAppInfo* info = nullptr;
+    if (g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, &error))
+        info = gio.desktop_app_info_new_from_keyfile(keys);
+    g_key_file_free(keys);
+    if (error)
+        g_error_free(error);
+    if (!info)
+        throw Exception(QStringLiteral("Не вдалося запустити %1: запис програми пошкоджений").arg(Quoted(shownName)));
+    error = nullptr;
+    const bool ok = gio.app_info_launch(reinterpret_cast<GAppInfo*>(info), nullptr, nullptr, &error);
+    gio.object_unref(info);
+    if (!ok)
+        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), GErrorText(error)));
+}
+
+} // namespace
+
+void OpenAsText(const QByteArray& path, const QString& shownName)
+{
+    CheckOpenable(path, shownName);
+    QString missing;
+    const Gio::Api* gio = Gio::Load(&missing);
+    if (!gio)
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), missing));
+    GAppInfo* viewer = gio->app_info_get_default_for_type("text/plain", FALSE);
+    if (!viewer)
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: немає програми для текстових файлів").arg(Quoted(shownName)));
+    const QByteArray uri = FileUrl(path).toEncoded();
+    GList uris{const_cast<char*>(uri.constData()), nullptr, nullptr};
+    GError* error = nullptr;
+    const bool ok = gio->app_info_launch_uris(viewer, &uris, nullptr, &error);
+    gio->object_unref(viewer);
+    if (!ok)
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), GErrorText(error)));
+}
+
+void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash)
+{
+    if (inTrash) {
+        OpenAsText(path, shownName);
+        return;
+    }
+    QByteArray data;
+    platform::FileFacts facts;
+    const int err = platform::ReadRegularFile(path, kMaxEntryBytes, data, platform::rfNoFollow, &facts);
+    if (err == ENOENT)
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(err)));
+    if (err != 0 || !Trusted(facts)) {
+        OpenAsText(path, shownName);
+        return;
+    }
+    QString missing;
+    const Gio::Api* gio = Gio::Load(&missing);
+    if (!gio)
+        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), missing));
+    LaunchEntryData(*gio, data, shownName);
 }
 
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName)

@@ -12,14 +12,25 @@ namespace Shell {
 void CheckNewName(const QString& name);
 // Renames dir/oldName to dir/newName atomically, never replacing an existing entry.
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName);
+// Tests: act as a file system that refuses the no-replace flag of renameat2.
+void SetNoReplaceRenameRefused(bool refused);
 // Moves a file or folder to the Trash (GIO: the home Trash, or the volume's own).
 void MoveToTrash(const QByteArray& path, const QString& shownName);
 // A file URL that keeps every byte of the path.
 QUrl FileUrl(const QByteArray& path);
 // Opens a file with the desktop's default application.
 void OpenFile(const QByteArray& path, const QString& shownName);
-// Starts the application of a desktop entry through GIO, never through a shell.
+// Starts the application of a desktop entry of the application menus through GIO, never
+// through a shell.
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName);
-bool IsDesktopEntryFile(const QByteArray& path);
+// A desktop entry by its name. Such a file is never handed to the default opener, which may run it.
+bool IsDesktopEntryName(const QByteArray& path);
+// Opens a desktop entry lying in a folder. It is launched only when it can be trusted, as
+// desktops decide it: a regular file (a symbolic link is not followed to decide), executable by
+// its owner, owned by the user or by root; and what runs is the very file that was checked. Any
+// other, and any in the Trash (inTrash), opens as the text it is.
+void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash);
+// Opens a file as plain text, with the desktop's program for text files.
+void OpenAsText(const QByteArray& path, const QString& shownName);
 
 } // namespace Shell

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,15 +36,24 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
     auto* dialog = new QDialog(parent, Qt::Dialog);
     dialog->setObjectName(QStringLiteral("ShellProperties"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Властивості: ") + item.name);
+    // "[*]" in a title is Qt's mark of unsaved changes; doubled it shows as itself.
+    dialog->setWindowTitle(QStringLiteral("Властивості: ") + QString(item.name).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     auto* form = new QFormLayout;
+    // Names, paths, link targets and comments come from outside: shown as plain text, never
+    // guessed to be markup (an <img> in a link target would be loaded).
+    auto plain = [](const QString& text) {
+        auto* label = new QLabel;
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return label;
+    };
     auto add = [&](const QString& label, const QString& value) {
         if (value.isEmpty())
             return;
-        auto* text = new QLabel(value);
+        QLabel* text = plain(value);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setWordWrap(true);
-        form->addRow(label, text);
+        form->addRow(plain(label), text);
     };
     add(QStringLiteral("Ім’я:"), item.name);
     add(QStringLiteral("Тип:"), model.TypeText(row));
@@ -56,10 +66,15 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
         if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
             const bool link = S_ISLNK(sx.stx_mode);
             struct stat target;
-            if (link && ::stat(path.constData(), &target) == 0 && !S_ISDIR(target.st_mode))
-                add(QStringLiteral("Розмір:"), FormatSize(target.st_size) + QStringLiteral(" (%1 байт)").arg(target.st_size));
-            else if (S_ISREG(sx.stx_mode))
-                add(QStringLiteral("Розмір:"), FormatSize(qint64(sx.stx_size)) + QStringLiteral(" (%1 байт)").arg(sx.stx_size));
+            const bool resolves = link && ::stat(path.constData(), &target) == 0;
+            // What the item is, looked at whole: a link to a regular file or folder counts as
+            // one; a FIFO, a device, a socket or a broken link has no size and no write state.
+            const unsigned mode = resolves ? target.st_mode : link ? unsigned(S_IFLNK) : unsigned(sx.stx_mode);
+            const bool plainKind = S_ISREG(mode) || S_ISDIR(mode);
+            if (S_ISREG(mode)) {
+                const qint64 size = resolves ? qint64(target.st_size) : qint64(sx.stx_size);
+                add(QStringLiteral("Розмір:"), FormatSize(size) + QStringLiteral(" (%1 байт)").arg(size));
+            }
             if (sx.stx_mask & STATX_BTIME)
                 add(QStringLiteral("Створено:"), StatxTime(sx.stx_btime));
             add(QStringLiteral("Змінено:"), StatxTime(sx.stx_mtime));
@@ -67,7 +82,7 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
             QStringList attributes;
             if (item.flags & IfHidden)
                 attributes << QStringLiteral("прихований");
-            if (::access(path.constData(), W_OK) != 0)
+            if (plainKind && ::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
                 attributes << QStringLiteral("лише для читання");
             if (link)
                 attributes << QStringLiteral("символьне посилання на ") + LinkTarget(path);

@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace Shell;
@@ -47,10 +48,13 @@ void Reported(F&& body)
     }
 }
 
-bool IsDirPath(const QByteArray& path)
+// 0 when the path leads to a folder, else why not.
+int FolderError(const QByteArray& path)
 {
     struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 } // namespace
@@ -331,8 +335,10 @@ void TShellListView::OpenItem(int row)
     Reported([&] {
         Location target;
         if (TargetOf(here, item, target)) {
-            if (target.kind == FolderKind::FileSystem && !IsDirPath(target.path))
-                throw Exception(QStringLiteral("Не вдалося відкрити %1: папку не знайдено").arg(Quoted(item.name)));
+            if (target.kind == FolderKind::FileSystem) {
+                if (const int err = FolderError(target.path))
+                    throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(item.name), FolderErrorText(err)));
+            }
             Navigate(target);
             return;
         }
@@ -347,8 +353,8 @@ void TShellListView::OpenItem(int row)
             ShowProperties(row);
             break;
         default:
-            if (IsDesktopEntryFile(path))
-                LaunchDesktopEntry(path, item.name);
+            if (IsDesktopEntryName(path))
+                OpenDesktopEntryFile(path, item.name, here.kind == FolderKind::Trash);
             else
                 OpenFile(path, item.name);
         }

@@ -1,18 +1,24 @@
 // The files part of the platform layer: wildcard matching, enumeration with attribute bits,
 // changes of the current directory and their error codes.
 #include "Files.h"
+#include "ReferenceMask.h"
 #include "test_files_tree.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <map>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -61,6 +67,9 @@ private slots:
 
     void wildcard_data();
     void wildcard();
+    void wildcardAgainstReference();
+    void readRegularFile_data();
+    void readRegularFile();
     void enumerationAttributes();
     void enumerationOrderAndKeep();
     void changeDirErrors_data();
@@ -115,6 +124,112 @@ void TestFiles::wildcard_data()
     QTest::newRow("non-UTF-8 byte against ?") << QByteArray("\xff") << QByteArray("?") << true;
     QTest::newRow("non-UTF-8 mask by bytes") << QByteArray("A\xe9.c") << QByteArray("a\xe9.*") << true;
     QTest::newRow("empty mask takes nothing") << QByteArray("a") << QByteArray("") << false;
+    // A star in the mask is a star also where the name holds a "*".
+    QTest::newRow("star before a star in the name") << QByteArray("*notes.txt") << QByteArray("*.txt") << true;
+    QTest::newRow("star after a literal, star in the name") << QByteArray("draft*2.txt") << QByteArray("draft*.txt") << true;
+    QTest::newRow("trailing star over a star") << QByteArray("a*b") << QByteArray("a*") << true;
+    QTest::newRow("only stars") << QByteArray("**") << QByteArray("*") << true;
+    QTest::newRow("question mark takes a star") << QByteArray("a*") << QByteArray("a?") << true;
+    QTest::newRow("star in the name, Cyrillic") << QByteArray("чернетка*1.doc") << QByteArray("ЧЕРНЕТКА*.DOC") << true;
+}
+
+void TestFiles::wildcardAgainstReference()
+{
+    // Every pair of a table of names and masks, then random ones over a small alphabet that
+    // makes the rules meet: stars, question marks, dots, case and non-ASCII letters.
+    const QList<QByteArray> names = {"", "a", "A", "*", "**", "?", ".", "..", "a.b", "a.b.c", "*notes.txt", "draft*2.txt",
+                                     "a*b", "a?b", "x.", ".hidden", "Makefile", "ЗВІТ.txt", "звіт*.Txt", "ß.ẞ", "\xff*.txt",
+                                     "\xff\xfe", "a.*", "ï*.", "*.*", "ab*c*d"};
+    QList<QByteArray> masks = names;
+    masks << "*.txt" << "draft*.txt" << "a*" << "*.*" << "*." << "?*" << "*?*" << "a*b*" << "*.TXT" << "звіт*" << "*\xff*"
+          << "?.?" << "*a*.*" << "**.*";
+    int compared = 0;
+    for (const QByteArray& n : names) {
+        for (const QByteArray& m : masks) {
+            QVERIFY2(MatchesMask(n, m) == refmask::Matches(n, m), (n.toHex() + " against " + m.toHex()).constData());
+            ++compared;
+        }
+    }
+    const QList<QByteArray> alphabet = {"a", "A", "b", "*", "?", ".", "я", "Я", "\xff", "\xd0"};
+    QRandomGenerator rng(20241217);
+    auto random = [&](int most) {
+        QByteArray s;
+        for (int i = int(rng.bounded(most + 1)); i > 0; --i)
+            s += alphabet[int(rng.bounded(int(alphabet.size())))];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray n = random(8), m = random(6);
+        QVERIFY2(MatchesMask(n, m) == refmask::Matches(n, m), (n.toHex() + " against " + m.toHex()).constData());
+        ++compared;
+    }
+    QVERIFY(compared > 20000);
+}
+
+void TestFiles::readRegularFile_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("regular file") << QByteArray("plain") << 0 << 0 << QByteArray("twelve bytes");
+    QTest::newRow("empty file") << QByteArray("empty") << 0 << 0 << QByteArray();
+    QTest::newRow("fifo never blocks") << QByteArray("fifo") << 0 << EINVAL << QByteArray();
+    QTest::newRow("device") << QByteArray("null") << 0 << EINVAL << QByteArray();
+    QTest::newRow("folder") << QByteArray("dir") << 0 << EINVAL << QByteArray();
+    QTest::newRow("socket") << QByteArray("sock") << 0 << EINVAL << QByteArray();
+    QTest::newRow("over the limit") << QByteArray("big") << 0 << EFBIG << QByteArray();
+    QTest::newRow("missing") << QByteArray("nope") << 0 << ENOENT << QByteArray();
+    QTest::newRow("link followed") << QByteArray("link") << 0 << 0 << QByteArray("twelve bytes");
+    QTest::newRow("link refused") << QByteArray("link") << int(rfNoFollow) << ELOOP << QByteArray();
+    QTest::newRow("link to a fifo") << QByteArray("fifolink") << 0 << EINVAL << QByteArray();
+    QTest::newRow("name not text") << QByteArray("\xff\xfe") << 0 << 0 << QByteArray("bytes");
+}
+
+void TestFiles::readRegularFile()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, flags);
+    QFETCH(int, result);
+    QFETCH(QByteArray, data);
+    testtree::TempTree tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray d = tmp.path();
+    auto write = [](const QByteArray& path, const QByteArray& bytes) {
+        QFile f(QFile::decodeName(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(d + "/plain", "twelve bytes");
+    write(d + "/empty", "");
+    write(d + "/big", QByteArray(101, 'x'));
+    Touch(d + "/\xff\xfe");
+    const int raw = ::open((d + "/\xff\xfe").constData(), O_WRONLY | O_TRUNC);
+    QVERIFY(raw >= 0 && ::write(raw, "bytes", 5) == 5);
+    ::close(raw);
+    QVERIFY(::mkfifo((d + "/fifo").constData(), 0644) == 0);
+    QVERIFY(::symlink("/dev/null", (d + "/null").constData()) == 0);
+    MakeDir(d + "/dir");
+    QVERIFY(::symlink("plain", (d + "/link").constData()) == 0);
+    QVERIFY(::symlink("fifo", (d + "/fifolink").constData()) == 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockPath = d + "/sock";
+    QVERIFY(sockPath.size() < qsizetype(sizeof addr.sun_path));
+    std::memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+    ::close(sock);
+
+    QByteArray out = "left over";
+    FileFacts facts;
+    QCOMPARE(ReadRegularFile(d + '/' + name, 100, out, flags, &facts), result);
+    QCOMPARE(out, data);
+    if (result == 0) {
+        QVERIFY(S_ISREG(facts.mode));
+        QCOMPARE(facts.uid, std::uint32_t(::getuid()));
+        QCOMPARE(facts.size, std::int64_t(data.size()));
+    }
 }
 
 void TestFiles::wildcard()
@@ -440,21 +555,35 @@ void TestFiles::enterSubDir()
         SetChangeDirFault([&](const QByteArray& p) { asked = p; return injected; });
     // extra < 0: the length the walk gives, put at PATH_MAX - 1 (fits) or PATH_MAX (does not).
     const std::size_t length = extra == -1 ? PATH_MAX - 1 : extra == -2 ? PATH_MAX : std::size_t(d.size() + 1 + name.size());
+    const int parent = CurrentDirHandle();
+    QVERIFY(parent >= 0);
+    const auto closeParent = qScopeGuard([&] { CloseDirHandle(parent); });
     int fd = -2;
-    QCOMPARE(EnterSubDir(name.constData(), length, &fd), code);
+    int handle = -2;
+    QCOMPARE(EnterSubDir(name.constData(), length, &fd, &handle), code);
     if (injected)
         QCOMPARE(asked, name);
     if (code != 0) {
         QCOMPARE(fd, -1);
+        QCOMPARE(handle, -1);
         QCOMPARE(GetCurrentDir(), d); // nothing changed
         return;
     }
     QCOMPARE(GetCurrentDir(), d + '/' + name);
-    // The handle reads the folder entered.
+    QCOMPARE(handle, fd); // a readable folder: one handle reads it and is the way back below it
+    // The way back leads to the folder left, even after the one entered was moved elsewhere.
+    MakeDir(d + "/elsewhere");
+    QVERIFY(::rename((d + '/' + name).constData(), (d + "/elsewhere/moved").constData()) == 0);
+    QCOMPARE(ReturnToDir(parent), 0);
+    QCOMPARE(GetCurrentDir(), d);
+    // The handle reads the folder entered, and stays open when asked to.
     QVERIFY(fd >= 0);
     WalkReader reader("*");
     NameList files, folders;
-    reader.Read(fd, files, folders);
+    reader.Read(fd, files, folders, true);
+    QCOMPARE(ReturnToDir(handle), 0);
+    QCOMPARE(GetCurrentDir(), d + "/elsewhere/moved");
+    CloseDirHandle(handle);
     QCOMPARE(files.Size(), std::size_t(1));
     QCOMPARE(QByteArray(files.Name(0)), QByteArray("inside"));
 }

@@ -114,6 +114,8 @@ private slots:
     void missingStartFolder();
     void folderRemovedDuringWalk_data();
     void folderRemovedDuringWalk();
+    void folderMovedDuringWalk_data();
+    void folderMovedDuringWalk();
     void startFolderThroughLink();
     void deeperThanPathLimit();
     void relativeStartFolder();
@@ -343,6 +345,55 @@ void TestSearch::folderRemovedDuringWalk()
     QCOMPARE(m_boxes->boxes[0].text, text);
     QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(0, 4));
     QCOMPARE(platform::GetCurrentDir(), m_tree->path());
+}
+
+void TestSearch::folderMovedDuringWalk_data()
+{
+    QTest::addColumn<bool>("parentGone");
+    QTest::newRow("moved away: the walk goes back where it came from") << false;
+    QTest::newRow("the folder to go back to is gone") << true;
+}
+
+void TestSearch::folderMovedDuringWalk()
+{
+    QFETCH(bool, parentGone);
+    // Elsewhere holds a "sub" of its own, which a walk that trusted ".." would search as ours.
+    testtree::TempTree elsewhere;
+    QVERIFY(elsewhere.isValid());
+    MakeDir(elsewhere.path() + "/sub");
+    Touch(elsewhere.path() + "/sub/foreign.txt");
+    const QByteArray r = m_tree->path();
+    int ups = 0;
+    platform::SetChangeDirFault([&](const QByteArray& p) {
+        if (p != "..")
+            return 0;
+        ++ups;
+        if (!parentGone && ups == 1) {
+            // Leaving dir.txt: it is moved into elsewhere, so its ".." is elsewhere now.
+            if (::rename((r + "/dir.txt").constData(), (elsewhere.path() + "/dir.txt").constData()) != 0)
+                return EIO;
+        } else if (parentGone && ups == 2) {
+            // Leaving sub/deeper: it is moved away and sub removed behind it.
+            if (::rename((r + "/sub/deeper").constData(), (elsewhere.path() + "/deeper").constData()) != 0)
+                return EIO;
+            testtree::RemoveTree(r + "/sub");
+        }
+        return 0;
+    });
+    Search(QStringLiteral("*.txt"), Root());
+    if (!parentGone) {
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()));
+        QCOMPARE(FoundCount, 7);
+        QCOMPARE(platform::GetCurrentDir(), r); // back where it started
+        QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+        return;
+    }
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()));
+    // It stays in the folder it was scanning, wherever that went, and never in a foreign one.
+    QCOMPARE(platform::GetCurrentDir(), elsewhere.path() + "/deeper");
 }
 
 void TestSearch::startFolderThroughLink()

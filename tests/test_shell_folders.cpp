@@ -1,9 +1,12 @@
 // The special folders of the shell list, read from a fake desktop, and what they do with
 // damaged sources (trash info, recently-used.xbel, desktop entries).
 #include "FakeDesktop.h"
+#include "ShellNamespace.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
 #include <QFileInfo>
 #include "Printers.h"
 
@@ -13,7 +16,22 @@
 #include <QUrl>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static FakeDesktop desktop; // before GLib or Qt read the environment
+
+// A settings entry whose icon path is a FIFO and whose comment is markup that names it, made
+// before GIO first reads the application folders.
+static const bool hostileEntry = [] {
+    const QByteArray fifo = QFile::encodeName(desktop.Path("icon.fifo"));
+    ::mkfifo(fifo.constData(), 0644);
+    desktop.Write(desktop.Applications() + "/kvtest-hostile.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Ворожий запис\nExec=true\nCategories=Settings;\nIcon=" + fifo
+                      + "\nComment=<img src=" + fifo + "><b>жирний</b>\n");
+    return true;
+}();
 
 class TestShellFolders : public QObject {
     Q_OBJECT
@@ -124,6 +142,102 @@ private slots:
         QCOMPARE(view->ItemText(broken, 1), QString());
         QCOMPARE(view->ItemText(broken, 2), QString());
         QCOMPARE(view->ItemText(view->RowOf("old"), 2), QString("31.12.2023 23:59"));
+    }
+
+    // Outside data files are read only when they are regular files: a FIFO in their place
+    // never blocks the list.
+    void fifoDataFilesNeverBlock_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("trash info") << "trashinfo";
+        QTest::newRow("recently-used.xbel") << "xbel";
+        QTest::newRow("icon named by a path") << "icon";
+    }
+    void fifoDataFilesNeverBlock()
+    {
+        QFETCH(QString, which);
+        std::unique_ptr<TShellListView> view;
+        if (which == "trashinfo") {
+            desktop.Write(desktop.Trash() + "/files/piped.txt", "p");
+            const QByteArray info = QFile::encodeName(desktop.Trash() + "/info/piped.txt.trashinfo");
+            QVERIFY(::mkfifo(info.constData(), 0644) == 0);
+            view = At("rfRecycleBin");
+            const int row = view->RowOf("piped.txt");
+            QVERIFY(row >= 0);
+            QCOMPARE(view->ItemText(row, 1), QString());
+            QFile::remove(desktop.Trash() + "/files/piped.txt");
+            QVERIFY(::unlink(info.constData()) == 0);
+        } else if (which == "xbel") {
+            const QByteArray xbel = QFile::encodeName(desktop.RecentFile());
+            QVERIFY(::unlink(xbel.constData()) == 0 && ::mkfifo(xbel.constData(), 0644) == 0);
+            view = At("rfRecent");
+            QCOMPARE(view->ItemCount(), 0);
+            QVERIFY(::unlink(xbel.constData()) == 0);
+            desktop.Write(desktop.RecentFile(), desktop.DefaultRecent());
+        } else {
+            view = At("rfControlPanel");
+            const int row = view->RowOf("Ворожий запис");
+            QVERIFY(row >= 0);
+            view->resize(500, 300);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+            (void)view->grab(); // paints the icons
+            view->ShowProperties(row);
+            QWidget* props = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == "ShellProperties" && w->isVisible())
+                    props = w;
+            }
+            QVERIFY(props);
+            (void)props->grab();
+            QStringList texts;
+            for (QLabel* l : props->findChildren<QLabel*>()) {
+                QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
+                texts << l->text();
+            }
+            QVERIFY2(texts.join(u'|').contains("<b>жирний</b>"), qPrintable(texts.join(u'|')));
+            props->close();
+        }
+    }
+
+    // A trashed file whose name is not text keeps its original location and date.
+    void trashInfoOfNameNotText()
+    {
+        const QByteArray files = QFile::encodeName(desktop.Trash() + "/files/");
+        const QByteArray info = QFile::encodeName(desktop.Trash() + "/info/");
+        const QByteArray name = "\xff\xfe-\xc0.txt";
+        const int fd = ::open((files + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QByteArray text = "[Trash Info]\nPath=/home/user/%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0/%FF%FE-%C0.txt\nDeletionDate=2024-02-02T02:02:00\n";
+        const int ifd = ::open((info + name + ".trashinfo").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(ifd >= 0 && ::write(ifd, text.constData(), size_t(text.size())) == text.size());
+        ::close(ifd);
+        auto view = At("rfRecycleBin");
+        const int row = view->RowOf(QString::fromUtf8(name));
+        QVERIFY(row >= 0);
+        QCOMPARE(view->ItemText(row, 1), QString("/home/user/Папка"));
+        QCOMPARE(view->ItemText(row, 2), QString("02.02.2024 02:02"));
+        QCOMPARE(view->ItemPath(row), files + name);
+        ::unlink((files + name).constData());
+        ::unlink((info + name + ".trashinfo").constData());
+    }
+
+    void mountFieldsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("decoded");
+        QTest::newRow("blank") << QByteArray("/media/My\\040Disk") << QByteArray("/media/My Disk");
+        QTest::newRow("backslash, tab, newline") << QByteArray("a\\134b\\011c\\012") << QByteArray("a\\b\tc\n");
+        QTest::newRow("not octal digits stay") << QByteArray("x\\09y\\0a8") << QByteArray("x\\09y\\0a8");
+        QTest::newRow("cut short at the end") << QByteArray("x\\04") << QByteArray("x\\04");
+        QTest::newRow("above a byte stays") << QByteArray("\\477") << QByteArray("\\477");
+    }
+    void mountFieldsDecoded()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, decoded);
+        QCOMPARE(Shell::UnescapeMountField(field), decoded);
     }
 
     void startMenuByCategory()

@@ -2,6 +2,7 @@
 // renaming, opening, and names and folders that misbehave.
 #include "Dialogs.h"
 #include "Exception.h"
+#include "ShellOps.h"
 #include "FakeDesktop.h"
 #include "ShellNamespace.h"
 #include "TShellListView.h"
@@ -12,15 +13,24 @@
 #include <QLabel>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
+
+#include <climits>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,11 +412,70 @@ private slots:
         const QString dir = Folder({});
         const QString mark = dir + "/launched";
         desktop.Write(dir + "/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=touch " + Bytes(mark) + "\n");
+        QVERIFY(::chmod(Bytes(dir + "/tool.desktop").constData(), 0755) == 0); // executable, ours: trusted
         TShellListView v;
         v.setRoot(dir);
         v.OpenItem(v.RowOf("tool.desktop"));
         QVERIFY(m_boxes.isEmpty());
         QTRY_VERIFY(QFile::exists(mark));
+    }
+
+    // A desktop entry runs only when it can be trusted; any other opens as the text it is.
+    void untrustedDesktopEntryOpensAsText_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("not executable") << "0644";
+        QTest::newRow("executable, but not by its owner") << "0655";
+        QTest::newRow("owned by someone else") << "chown";
+        QTest::newRow("link to a trusted entry") << "link";
+        QTest::newRow("in the Trash, shown as a picture") << "trash";
+    }
+    void untrustedDesktopEntryOpensAsText()
+    {
+        QFETCH(QString, how);
+        static int n = 0;
+        const QString dir = Folder({});
+        const QString mark = dir + "/ran";
+        const QString name = QStringLiteral("readme%1.desktop").arg(++n);
+        QString file = dir + u'/' + name;
+        const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Readme\nExec=touch " + Bytes(mark) + "\n";
+        desktop.Write(file, entry);
+        QString root = dir, shown = name;
+        if (how.startsWith(u'0')) {
+            QVERIFY(::chmod(Bytes(file).constData(), mode_t(how.toUInt(nullptr, 8))) == 0);
+        } else if (how == "chown") {
+            QVERIFY(::chmod(Bytes(file).constData(), 0755) == 0);
+            if (::chown(Bytes(file).constData(), 4242, 4242) != 0 && ::getuid() != 4242)
+                QSKIP("cannot give the file away");
+        } else if (how == "link") {
+            const QString real = dir + "/real.desktop";
+            QVERIFY(QFile::rename(file, real));
+            QVERIFY(::chmod(Bytes(real).constData(), 0755) == 0);
+            QVERIFY(::symlink(Bytes(real).constData(), Bytes(file).constData()) == 0);
+        } else if (how == "trash") {
+            const QString trashed = desktop.Trash() + "/files/" + name;
+            QVERIFY(QFile::rename(file, trashed));
+            QVERIFY(::chmod(Bytes(trashed).constData(), 0755) == 0);
+            desktop.Write(desktop.Trash() + "/info/" + name + ".trashinfo", "[Trash Info]\nPath=/home/user/holiday.jpg\nDeletionDate=2024-01-01T00:00:00\n");
+            file = trashed;
+            root = "rfRecycleBin";
+            shown = "holiday.jpg";
+        }
+        const int opened = desktop.ViewerOpened().size();
+        TShellListView v;
+        v.setRoot(root);
+        const int row = v.RowOf(shown);
+        QVERIFY(row >= 0);
+        v.OpenItem(row);
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.ViewerOpened().size(), opened + 1, 20000);
+        QCOMPARE(desktop.ViewerOpened().last(), file);
+        QTest::qWait(300); // what was wrongly launched would have run by now
+        QVERIFY(!QFile::exists(mark));
+        if (how == "trash") {
+            QFile::remove(file);
+            QFile::remove(desktop.Trash() + "/info/" + name + ".trashinfo");
+        }
     }
 
     void renameNeverOverwrites_data()
@@ -565,9 +634,267 @@ private slots:
         v.setViewStyle(TShellListView::vsReport);
         v.setRoot(dir);
         QCOMPARE(v.ItemNames(), QStringList({"self", "loop"})); // the link to a folder is a folder
-        QCOMPARE(v.ItemText(1, 1), QString("4 байт")); // the link's own size: its target never resolves
+        QCOMPARE(v.ItemText(1, 1), QString()); // no size: its target never resolves
         v.OpenItem(1);
         QCOMPARE(m_boxes.size(), 1);
+    }
+
+    static QWidget* PropertiesWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "ShellProperties" && w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+    static QString LabelsOf(QWidget* w)
+    {
+        QStringList t;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            t << l->text();
+        return t.join(u'|');
+    }
+
+    // Special entries show as what they are, in the list and in the properties window.
+    void specialEntriesShowTheirKind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("opening"); // what opening it says
+        QTest::newRow("fifo") << "pipe.txt" << "Іменований канал (FIFO)" << "це не звичайний файл (іменований канал (fifo))";
+        QTest::newRow("socket") << "control.sock" << "Сокет" << "це не звичайний файл (сокет)";
+        QTest::newRow("link to a device") << "null.dat" << "Символьний пристрій" << "це не звичайний файл (символьний пристрій)";
+        QTest::newRow("link loop") << "loop.txt" << "Зациклене символьне посилання" << "символьні посилання утворюють петлю";
+        QTest::newRow("dangling link") << "gone.txt" << "Розірване символьне посилання" << "об’єкт не знайдено";
+        QTest::newRow("read-only file stays one") << "ro.txt" << "" << "";
+    }
+    void specialEntriesShowTheirKind()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(QString, opening);
+        const QString dir = Folder({});
+        const QByteArray path = Bytes(dir + u'/' + name);
+        if (name == "pipe.txt") {
+            QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+        } else if (name == "control.sock") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            if (path.size() >= qsizetype(sizeof addr.sun_path))
+                QSKIP("socket path too long here");
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+            ::close(fd);
+        } else if (name == "null.dat") {
+            QVERIFY(::symlink("/dev/null", path.constData()) == 0);
+        } else if (name == "loop.txt") {
+            QVERIFY(::symlink("loop.txt", path.constData()) == 0);
+        } else if (name == "gone.txt") {
+            QVERIFY(::symlink("nowhere.txt", path.constData()) == 0);
+        } else {
+            desktop.Write(dir + u'/' + name, "read only");
+            QVERIFY(::chmod(path.constData(), 0444) == 0);
+        }
+        TShellListView v;
+        v.setViewStyle(TShellListView::vsReport);
+        v.setRoot(dir);
+        QCOMPARE(v.ItemCount(), 1);
+        const bool regular = type.isEmpty();
+        QCOMPARE(v.ItemText(0, 1), regular ? QString("9 байт") : QString()); // size: none for a special entry
+        if (!regular)
+            QCOMPARE(v.ItemText(0, 2), type);
+        v.ShowProperties(0);
+        QWidget* props = PropertiesWindow();
+        QVERIFY(props);
+        const QString text = LabelsOf(props);
+        props->close();
+        QVERIFY2(text.contains(regular ? QString("байт") : type), qPrintable(text));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && name == "gone.txt") {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_dangling_link.png"));
+        }
+        if (regular)
+            return;
+        QVERIFY2(!text.contains("байт"), qPrintable(text));
+        QVERIFY2(!text.contains("лише для читання"), qPrintable(text));
+        // Opening it says why it cannot be, and hands nothing to another program.
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        v.OpenItem(0);
+        QDesktopServices::unsetUrlHandler("file");
+        QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(Shell::Quoted(name) + ": " + opening), qPrintable(m_boxes[0]));
+    }
+
+    // Outside text is shown as it is, never taken for markup: a link target that names a FIFO in
+    // an <img> tag would hang the window, one that names /dev/zero would eat the memory.
+    void propertiesShowOutsideTextPlain()
+    {
+        const QString dir = Folder({});
+        QVERIFY(::mkfifo(Bytes(dir + "/fifo").constData(), 0644) == 0);
+        const QString target = "<img src=" + dir + "/fifo><b>x</b>";
+        const QString name = "<b>жирне<i>[*].txt"; // no "/": it is a file name
+        QVERIFY(::symlink(Bytes(target).constData(), Bytes(dir + u'/' + name).constData()) == 0);
+        TShellListView v;
+        v.setRoot(dir);
+        v.ShowProperties(v.RowOf(name));
+        QWidget* props = PropertiesWindow();
+        QVERIFY(props);
+        props->adjustSize();
+        props->repaint();
+        const QString text = LabelsOf(props);
+        QVERIFY2(text.contains(name) && text.contains(target) && text.contains(dir), qPrintable(text));
+        for (QLabel* l : props->findChildren<QLabel*>())
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
+        QVERIFY(props->windowHandle());
+        QCOMPARE(props->windowHandle()->title(), "Властивості: " + name);
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            props->grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_properties_markup.png"));
+        }
+        props->close();
+    }
+
+    // The error box of a root that cannot be set quotes the root as it was typed, as text.
+    void errorBoxShowsRootAsText()
+    {
+        TShellListView v;
+        const QString root = "<img src=/dev/zero><b>x";
+        QString message;
+        try {
+            v.setRoot(root);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, "Error setting path: \"" + root + "\"");
+        SetMessageHook({}); // the real box
+        Qt::TextFormat format = Qt::RichText;
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        });
+        closer.start(10);
+        ShowErrorBox(ExceptionBoxText(message));
+        SetMessageHook([this](const TMsgRecord& r) { m_boxes << r.text; });
+        QCOMPARE(shown, message);
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    // Why a folder cannot be opened, in words that fit.
+    void folderOpenErrorsSayWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link loop") << "loop" << "символьні посилання утворюють петлю";
+        QTest::newRow("path too long") << "long" << "шлях задовгий";
+        QTest::newRow("removed") << "gone" << "папку не знайдено";
+    }
+    void folderOpenErrorsSayWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString dir = Folder({"sub/"});
+        TShellListView v;
+        if (kind == "loop") {
+            QVERIFY(::symlink("a", Bytes(dir + "/b").constData()) == 0);
+            QVERIFY(::symlink("b", Bytes(dir + "/a").constData()) == 0);
+            v.setRoot(dir);
+            // A link that never resolves lists as a file; opened through its path it is a folder
+            // request that cannot succeed.
+            const int row = v.RowOf("sub");
+            QVERIFY(row >= 0);
+            QVERIFY(::rmdir(Bytes(dir + "/sub").constData()) == 0);
+            QVERIFY(::symlink("a", Bytes(dir + "/sub").constData()) == 0);
+            v.OpenItem(row);
+        } else if (kind == "long") {
+            // Each level's name is short enough; the path as a whole is past the limit.
+            QByteArray deep = Bytes(dir + "/sub");
+            const QByteArray part(200, 'd');
+            QVERIFY(::chdir(deep.constData()) == 0);
+            while (deep.size() < PATH_MAX + 200) {
+                QVERIFY(::mkdir(part.constData(), 0755) == 0 && ::chdir(part.constData()) == 0);
+                deep += '/' + part;
+            }
+            QVERIFY(::mkdir("last", 0755) == 0);
+            QVERIFY(::chdir(Bytes(desktop.Home()).constData()) == 0);
+            // Browse down by opening items, as a user would, until the next one is past the limit.
+            v.setRoot(dir + "/sub");
+            int levels = 0;
+            for (; levels < 40 && m_boxes.isEmpty(); ++levels) {
+                QCOMPARE(v.ItemCount(), 1);
+                v.OpenItem(0);
+            }
+            // Taken down bottom-up: the tree is deeper than a path can name.
+            QVERIFY(::chdir(Bytes(dir + "/sub").constData()) == 0);
+            int depth = 0;
+            while (::chdir(part.constData()) == 0)
+                ++depth;
+            QVERIFY(::rmdir("last") == 0);
+            for (; depth > 0; --depth)
+                QVERIFY(::chdir("..") == 0 && ::rmdir(part.constData()) == 0);
+            QVERIFY(::chdir(Bytes(desktop.Home()).constData()) == 0);
+        } else {
+            v.setRoot(dir);
+            QVERIFY(::rmdir(Bytes(dir + "/sub").constData()) == 0);
+            v.OpenItem(v.RowOf("sub"));
+        }
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(reason), qPrintable(m_boxes[0]));
+    }
+
+    // Where the file system refuses the no-replace flag, folders are renamed too, and nothing is
+    // ever replaced.
+    void renameWithoutNoReplaceFlag_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("error"); // empty: renamed
+        QTest::newRow("folder to a free name") << "dir" << "нова папка" << "";
+        QTest::newRow("folder onto an empty folder") << "dir" << "empty" << "уже існує";
+        QTest::newRow("folder onto a full folder") << "dir" << "full" << "уже існує";
+        QTest::newRow("folder onto a file") << "dir" << "b.txt" << "уже існує";
+        QTest::newRow("file to a free name") << "a.txt" << "c.txt" << "";
+        QTest::newRow("file onto a file") << "a.txt" << "b.txt" << "уже існує";
+        QTest::newRow("file onto an empty folder") << "a.txt" << "empty" << "уже існує";
+    }
+    void renameWithoutNoReplaceFlag()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, error);
+        const QString dir = Folder({"a.txt", "b.txt", "dir/", "empty/", "full/"});
+        desktop.Write(dir + "/dir/inside", "in");
+        desktop.Write(dir + "/full/kept", "kept");
+        Shell::SetNoReplaceRenameRefused(true);
+        TShellListView v;
+        v.setRoot(dir);
+        const bool ok = v.RenameItem(v.RowOf(from), to);
+        Shell::SetNoReplaceRenameRefused(false);
+        const QStringList after = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        if (error.isEmpty()) {
+            QVERIFY2(ok && m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+            QVERIFY(after.contains(to) && !after.contains(from));
+            if (from == "dir")
+                QVERIFY(QFile::exists(dir + u'/' + to + "/inside"));
+            return;
+        }
+        QVERIFY(!ok);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(error), qPrintable(m_boxes[0]));
+        QCOMPARE(after, QStringList({"a.txt", "b.txt", "dir", "empty", "full"}));
+        QVERIFY(QFileInfo(dir + "/empty").isDir());
+        QVERIFY(QFile::exists(dir + "/full/kept") && QFile::exists(dir + "/dir/inside"));
+        QFile b(dir + "/b.txt");
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), QByteArray("b.txt"));
     }
 
     void mouseMovesWithoutButtons()

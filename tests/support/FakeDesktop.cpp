@@ -80,6 +80,28 @@ FakeDesktop::FakeDesktop()
     Write(Applications() + QStringLiteral("/kvtest-odd.desktop"), Entry("Дивна програма", ";;Nonsense;;"));
     Write(Applications() + QStringLiteral("/kvtest-garbage.desktop"), "this is not a desktop entry\n\xff\xfe");
     Write(Autostart() + QStringLiteral("/kvtest-agent.desktop"), Entry("Тестовий агент", nullptr));
+
+    // The desktop's program for plain text: notes each file it is asked to open.
+    const QString viewer = Path(QStringLiteral("bin/kvtest-viewer"));
+    Write(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(ViewerLog()) + "'\n");
+    ::chmod(QFile::encodeName(viewer).constData(), 0755);
+    Write(Applications() + QStringLiteral("/kvtest-viewer.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Переглядач\nNoDisplay=true\nMimeType=text/plain;\nExec=\""
+              + QFile::encodeName(viewer) + "\" %f\n");
+    Write(QStringLiteral("home/.config/mimeapps.list"), "[Default Applications]\ntext/plain=kvtest-viewer.desktop\n");
+}
+
+QStringList FakeDesktop::ViewerOpened() const
+{
+    QFile f(ViewerLog());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList opened;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.isEmpty())
+            opened << QFile::decodeName(line);
+    }
+    return opened;
 }
 
 FakeDesktop::~FakeDesktop()

@@ -18,9 +18,13 @@
 //                              system's folders follow, so real entries may show as well)
 //   etc/xdg/autostart/         "kvtest-agent.desktop" (first of XDG_CONFIG_DIRS)
 //   run/                       XDG_RUNTIME_DIR (0700); gvfs/ holds "smb-share:server=nas,share=docs"
+//   bin/kvtest-viewer          the desktop's program for text/plain (kvtest-viewer.desktop, hidden
+//                              from menus, default by home/.config/mimeapps.list): it appends the
+//                              path of each file it opens to viewer.log
 // The destructor puts the variables back and removes the tree.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <map>
@@ -42,6 +46,9 @@ public:
     QString Applications() const { return Path(QStringLiteral("usr/share/applications")); }
     QString Autostart() const { return Path(QStringLiteral("etc/xdg/autostart")); }
     QString RuntimeDir() const { return Path(QStringLiteral("run")); }
+    QString ViewerLog() const { return Path(QStringLiteral("viewer.log")); }
+    // The files the text program was started for, in order.
+    QStringList ViewerOpened() const;
 
     // Writes a file, making its folders; a relative path is taken from Root().
     void Write(const QString& path, const QByteArray& data) const;
