@@ -5,8 +5,10 @@
 #include "TApplication.h"
 #include "TShellListView.h"
 #include "Unit1.h"
+#include "Unit7.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -30,6 +32,7 @@ private slots:
     void minimiseAndClose();
     void expandAndCollapse();
     void dropDownsCloseTogether();
+    void lightPaletteAndDisabledLooks();
     void screenshot();
 
 private:
@@ -169,16 +172,96 @@ void MainWindowTest::minimiseAndClose()
 {
     auto* ui = Form1->ui.get();
     QSignalSpy ended(Application, &TApplication::Terminated);
+    Form7->Show(); // every shown window goes with the application
+    QVERIFY(QTest::qWaitForWindowExposed(Form7));
     MoveMouse(Form1, ui->Image21->geometry().center());
     ClickMouse(ui->Image23);
     QTRY_VERIFY(Form1->isMinimized());
+    QVERIFY(!Form7->isVisible());
     QCOMPARE(ended.count(), 0);
-    Form1->showNormal();
+    Form1->showNormal(); // the entry restored: the same windows come back
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_VERIFY(Form7->isVisible());
     MoveMouse(Form1, ui->Image22->geometry().center());
     ClickMouse(ui->Image24);
     QCOMPARE(ended.count(), 1); // at once, without a question
     QVERIFY(!Form1->isVisible());
+}
+
+namespace {
+
+int Darkest(const QImage& img)
+{
+    int v = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            v = qMin(v, qGray(img.pixel(x, y)));
+    return v;
+}
+
+int Brightest(const QImage& img)
+{
+    int v = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            v = qMax(v, qGray(img.pixel(x, y)));
+    return v;
+}
+
+// A dark desktop theme's palette.
+QPalette DarkTheme()
+{
+    QPalette p;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r)
+            p.setColor(QPalette::ColorGroup(g), QPalette::ColorRole(r), QColor(r % 2 ? 0x20 : 0x40, 0x20, 0x20));
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    return p;
+}
+
+} // namespace
+
+void MainWindowTest::lightPaletteAndDisabledLooks()
+{
+    // Qt fills the application's palette from the theme's wherever a colour is left unset: ours
+    // leaves none, so a dark theme changes nothing.
+    const QPalette ours = QApplication::palette();
+    const QPalette withTheme = ours.resolve(DarkTheme());
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r)
+            QCOMPARE(withTheme.color(QPalette::ColorGroup(g), QPalette::ColorRole(r)),
+                     ours.color(QPalette::ColorGroup(g), QPalette::ColorRole(r)));
+    QVERIFY(qGray(ours.color(QPalette::Base).rgb()) > 200);       // lists: light ground
+    QVERIFY(qGray(ours.color(QPalette::Button).rgb()) > 200);     // buttons: light face
+    QVERIFY(qGray(ours.color(QPalette::Text).rgb()) < 60);        // dark text
+
+    // "Файли пошуку\Пошук" is disabled at start: greyed, where an enabled neighbour is black.
+    auto* ui = Form1->ui.get();
+    ShowGroup(TGroup::Environment);
+    QVERIFY(!ui->SpeedButton2->isEnabled());
+    const QRect text(20, 9, 118, 12);
+    QVERIFY2(Darkest(ui->SpeedButton2->grab().copy(text).toImage()) > 100, "disabled looks enabled");
+    QVERIFY(Darkest(ui->SpeedButton4->grab().copy(text).toImage()) < 60);
+    ui->SpeedButton2->setEnabled(true);
+    ui->SpeedButton2->setFontColor(Qt::red);
+    const QImage red = ui->SpeedButton2->grab().copy(text).toImage();
+    bool sawRed = false;
+    for (int y = 0; y < red.height() && !sawRed; ++y)
+        for (int x = 0; x < red.width() && !sawRed; ++x)
+            sawRed = QColor(red.pixel(x, y)).red() > 200 && QColor(red.pixel(x, y)).green() < 80;
+    QVERIFY(sawRed);
+
+    // The search window's instruction: white while enabled, greyed once disabled.
+    Form7->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form7));
+    TLabel* label = Form7->findChild<TLabel*>(QStringLiteral("Label2"));
+    QVERIFY(label);
+    const QRect lines(label->x(), label->y(), label->width(), 28); // above the mask field
+    QCOMPARE(Brightest(Form7->grab(lines).toImage()), 255);
+    label->setEnabled(false);
+    QVERIFY(Brightest(Form7->grab(lines).toImage()) < 230);
+    QCOMPARE(label->FontColor(), QColor(Qt::white)); // its font keeps its colour for when enabled
 }
 
 void MainWindowTest::expandAndCollapse()
