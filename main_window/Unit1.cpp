@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Accessibility.h"
 #include "Destinations.h"
 #include "Dialogs.h"
 #include "LocaleTime.h"
@@ -136,6 +137,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent), ui(std::make_unique<Ui::TForm1>
     ui->N10->setSeparator(true);
     ui->Label3->SetPopupMenu(ui->PopupMenu1);
     FinishLayout();
+    NameElements();
 
     // Non-visual components: the timers, in creation order, between the layout's other parts.
     Timer1 = new TTimer(this, 2000, true);
@@ -161,6 +163,35 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::NameElements()
+{
+    // What a screen reader calls the elements whose meaning is drawn rather than written.
+    SetAccessible(ui->Label1, QAccessible::PageTab);
+    SetAccessible(ui->Label2, QAccessible::PageTab);
+    for (TLabel* menu : {ui->Label3, ui->Label4, ui->Label5})
+        SetAccessible(menu, QAccessible::MenuItem);
+    struct Item {
+        TImage* zone;
+        TImage* lit;
+        const char* name;
+    };
+    const Item items[] = {{ui->Image7, ui->Image8, "Закрити"},
+                          {ui->Image10, ui->Image11, "Плитка"},
+                          {ui->Image12, ui->Image13, "Список"},
+                          {ui->Image14, ui->Image15, "Таблиця"},
+                          {ui->Image17, ui->Image18, "Програму розробив ..."},
+                          {ui->Image19, ui->Image20, "Програма призначена ..."}};
+    for (const Item& i : items) {
+        SetAccessible(i.zone, QAccessible::MenuItem, QString::fromUtf8(i.name));
+        SetAccessible(i.lit, QAccessible::MenuItem, QString::fromUtf8(i.name));
+    }
+    SetAccessible(ui->Image6, QAccessible::PushButton, QStringLiteral("Про Кварлет"));
+    SetAccessible(ui->Image42, QAccessible::PushButton, QStringLiteral("Розгорнути вікно"));
+    SetAccessible(ui->Image41, QAccessible::PushButton, QStringLiteral("Згорнути вікно"));
+    ui->Edit1->setAccessibleName(QStringLiteral("Шлях"));
+    ui->GroupBox3->setAccessibleName(QStringLiteral("Значок місця"));
 }
 
 void TForm1::FormCreate()

@@ -19,6 +19,7 @@ public:
     // The window's elements by their names (ui->Image25, ui->ShellListView1, ...).
     std::unique_ptr<Ui::TForm1> ui;
 
+    void NameElements();
     void FormCreate();
 
     // Non-visual components, in creation order.

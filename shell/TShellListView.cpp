@@ -225,6 +225,7 @@ void TShellListView::Navigate(const Location& loc)
 
 void TShellListView::SetupView(QAbstractItemView* view)
 {
+    view->setAccessibleName(QStringLiteral("Список папки")); // what a screen reader calls it
     view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Accessibility.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "Fonts.h"
@@ -44,6 +45,7 @@ TApplication::TApplication()
         QApplication::setPalette(FixedPalette());
     }
     InstallFontSubstitutions();
+    InstallAccessibility();
     // The layouts' own face is the default too: boxes, menus and tips look like the windows, and
     // elements made before their layout font is set measure with a face already loaded.
     if (qApp)
