@@ -4,6 +4,7 @@
 #include "test_files_tree.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,6 +23,8 @@ private slots:
     void memoClearDropsQueuedLines();
     void memoLineBreaksInAppendedText_data();
     void memoLineBreaksInAppendedText();
+    void memoFileNamesShowAsDecoded_data();
+    void memoFileNamesShowAsDecoded();
     void memoEdits_data();
     void memoEdits();
     void memoSelectsAndCopies();
@@ -101,6 +104,7 @@ void TestSearchParts::memoLineBreaksInAppendedText_data()
     QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << QStringList{"a", "b"};
     QTest::newRow("CR") << QStringLiteral("a\rb\r") << QStringList{"a", "b", ""};
     QTest::newRow("paragraph separator") << QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") << QStringList{"a", "b"};
+    QTest::newRow("byte order mark kept") << QChar(0xFEFF) + QStringLiteral("x") << QStringList{QChar(0xFEFF) + QStringLiteral("x")};
     QTest::newRow("no break, not ASCII") << QStringLiteral("Фото 😀.txt") << QStringList{QStringLiteral("Фото 😀.txt")};
 }
 
@@ -118,6 +122,37 @@ void TestSearchParts::memoLineBreaksInAppendedText()
     QCOMPARE(memo.LineCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(memo.Line(i), expected.at(i));
+}
+
+void TestSearchParts::memoFileNamesShowAsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("tail");
+
+    QTest::newRow("ASCII") << QByteArray("/tmp/dir/") << QByteArray("a.txt");
+    QTest::newRow("Cyrillic") << QByteArray("/tmp/папка/") << QByteArray("файл.txt");
+    QTest::newRow("invalid byte in the name") << QByteArray("/tmp/") << QByteArray("a\xff" "b.txt");
+    QTest::newRow("invalid byte in the folder") << QByteArray("/tmp/\xc3/") << QByteArray("b.txt");
+    QTest::newRow("name begins with a byte order mark") << QByteArray("/tmp/") << QByteArray("\xEF\xBB\xBF" "x.txt");
+    QTest::newRow("LF in the name") << QByteArray("/tmp/") << QByteArray("a\nb.txt");
+    QTest::newRow("CR LF in the name") << QByteArray("/tmp/") << QByteArray("a\r\nb.txt");
+    QTest::newRow("paragraph separator in the name") << QByteArray("/tmp/") << QByteArray("a\xE2\x80\xA9" "b");
+    QTest::newRow("encoded surrogate") << QByteArray("/tmp/") << QByteArray("\xED\xA0\x80.txt");
+}
+
+// A path handed over as bytes shows exactly as the text the file name decoding makes of it.
+void TestSearchParts::memoFileNamesShowAsDecoded()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    TMemo bytes, text;
+    for (TMemo* m : {&bytes, &text})
+        m->AppendLine(QStringLiteral("before"));
+    bytes.AppendFileName(head, tail);
+    text.AppendLine(QFile::decodeName(head) + QFile::decodeName(tail));
+    QCOMPARE(bytes.Lines(), text.Lines());
+    QCOMPARE(bytes.LineCount(), text.LineCount());
+    QCOMPARE(bytes.CursorPosition(), text.CursorPosition());
 }
 
 void TestSearchParts::memoEdits_data()

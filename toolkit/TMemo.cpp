@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -57,6 +59,13 @@ QString NormalizedBreaks(const QString& s)
     return out;
 }
 
+// The text of stored bytes, a leading byte order mark kept as the character it is.
+QString Decoded(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(utf8);
+}
+
 // The length in UTF-16 units of valid UTF-8.
 qsizetype Utf16Length(const QByteArray& utf8)
 {
@@ -94,9 +103,7 @@ TMemo::~TMemo() = default;
 
 void TMemo::AppendLine(const QString& line)
 {
-    // A caret at the end of the text stays at its end, as with any insertion at the caret.
-    const bool follow = m_cursor == m_anchor && m_cursor.line == LineTotal() - 1
-        && m_cursor.column == Utf16Length(LineBytes(m_cursor.line));
+    const bool follow = FollowsEnd();
     if (!m_blank) {
         m_text.append('\n');
         m_starts.push_back(m_text.size());
@@ -109,6 +116,17 @@ void TMemo::AppendLine(const QString& line)
         const QByteArray bytes = line.toUtf8();
         AppendBytes(bytes.constData(), bytes.size());
     }
+    Appended(follow);
+}
+
+// A caret at the end of the text stays at its end, as with any insertion at the caret.
+bool TMemo::FollowsEnd() const
+{
+    return m_cursor == m_anchor && m_cursor.line == LineTotal() - 1 && m_cursor.column == Utf16Length(LineBytes(m_cursor.line));
+}
+
+void TMemo::Appended(bool follow)
+{
     if (follow) {
         m_cursor.line = LineTotal() - 1;
         m_cursor.column = Utf16Length(LineBytes(m_cursor.line));
@@ -119,6 +137,28 @@ void TMemo::AppendLine(const QString& line)
         m_updatePosted = true;
         QCoreApplication::postEvent(this, new QEvent(kUpdateEvent));
     }
+}
+
+void TMemo::AppendFileName(QByteArrayView head, QByteArrayView tail)
+{
+    // Names that are plain UTF-8 go in as they are; anything the decoding changes (invalid bytes,
+    // a leading byte order mark, breaks other than "\n") goes the long way.
+    auto plain = [](QByteArrayView s) {
+        return !s.startsWith("\xEF\xBB\xBF") && !s.contains('\r') && !s.contains("\xE2\x80\xA9") && s.isValidUtf8();
+    };
+    if (!plain(head) || !plain(tail)) {
+        AppendLine(QFile::decodeName(head.toByteArray()) + QFile::decodeName(tail.toByteArray()));
+        return;
+    }
+    const bool follow = FollowsEnd();
+    if (!m_blank) {
+        m_text.append('\n');
+        m_starts.push_back(m_text.size());
+    }
+    m_blank = false;
+    AppendBytes(head.data(), head.size());
+    AppendBytes(tail.data(), tail.size());
+    Appended(follow);
 }
 
 void TMemo::AppendBytes(const char* data, qsizetype size)
@@ -172,9 +212,9 @@ QStringList TMemo::Lines() const
     return Text().split(u'\n');
 }
 
-QString TMemo::Line(qsizetype index) const { return QString::fromUtf8(LineBytes(index)); }
+QString TMemo::Line(qsizetype index) const { return Decoded(LineBytes(index)); }
 
-QString TMemo::Text() const { return QString::fromUtf8(m_text); }
+QString TMemo::Text() const { return Decoded(m_text); }
 
 qsizetype TMemo::StorageBytes() const
 {
@@ -213,7 +253,7 @@ QString TMemo::TextBetween(Pos from, Pos to) const
 {
     const qsizetype a = ByteOffset(std::min(from, to));
     const qsizetype b = ByteOffset(std::max(from, to));
-    return QString::fromUtf8(m_text.constData() + a, b - a);
+    return Decoded(QByteArrayView(m_text.constData() + a, b - a));
 }
 
 TMemo::Pos TMemo::Replace(Pos from, Pos to, const QString& text)

@@ -28,6 +28,9 @@ public:
 
     // Program output: a new last line (line breaks inside it start further lines). Not undoable.
     void AppendLine(const QString& line);
+    // The line QFile::decodeName(head) + QFile::decodeName(tail) makes, without making it when
+    // the bytes are plain UTF-8: a path and a file name, as a file system holds them.
+    void AppendFileName(QByteArrayView head, QByteArrayView tail);
     void Clear();
     int LineCount() const;
     QStringList Lines() const;
@@ -92,6 +95,8 @@ private:
     Pos Replace(Pos from, Pos to, const QString& text);
     void UserReplace(const QString& text);
     void AppendBytes(const char* data, qsizetype size);
+    bool FollowsEnd() const;
+    void Appended(bool follow);
 
     void LayoutLine(QTextLayout& layout, qsizetype index) const;
     int LineHeight() const;
