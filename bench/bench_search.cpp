@@ -77,11 +77,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unexpected result: %d lines, %d found, %d boxes\n", lines, FoundCount, boxes);
             return 1;
         }
-        textBytes = memo->Text().toUtf8().size() + (lines > 0 ? 1 : 0); // with the last line's end
         best = std::min(best, click);
         bestShown = std::min(bestShown, shown);
     }
     const long peakKb = StatusKb("VmHWM:");
+    // The text's size, a line at a time: the whole text made at once would be a peak of its own.
+    for (int i = 0; i < memo->LineCount(); ++i)
+        textBytes += memo->Line(i).toUtf8().size() + 1;
     std::printf("found=%d click_ms=%.1f shown_ms=%.1f text_mb=%.1f idle_mb=%.1f peak_mb=%.1f peak_over_idle_mb=%.1f%s\n",
                 FoundCount, best, bestShown, double(textBytes) / 1048576.0, double(idleKb) / 1024.0,
                 double(peakKb) / 1024.0, double(peakKb - idleKb) / 1024.0, peakReset ? "" : " (peak not reset)");
