@@ -1,7 +1,7 @@
 // Filling the shell list with a folder of many files, against (a) a bare readdir + fstatat loop
 // over the same folder (the floor) and (b) QFileSystemModel in a QListView.
 // Every measurement runs in its own forked child, so that each one's peak memory is its own.
-//   bench_shell_fill [files=100000] [runs=3]
+//   bench_shell_fill [files=100000] [runs=3]      (1000000 for the million-item case)
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -199,9 +199,12 @@ int main(int argc, char** argv)
     row("TShellListView, vsIcon", icon);
     row("TShellListView, vsReport", report);
     std::printf("%-34s %10s %10s %10s %12.1f\n", "(an idle QApplication + QListView)", "", "", "", double(idle.peakKb) / 1024.0);
-    std::printf("targets: ours <= 3.00 x floor, (b) / ours >= 5.00, peak RSS below (b)\n");
+    auto perItem = [&](const Result& r) { return double(r.peakKb - idle.peakKb) * 1024.0 / g_files; };
+    std::printf("peak memory above the idle list, bytes an item: vsIcon %.0f, vsReport %.0f (target <= 150)\n", perItem(icon),
+                perItem(report));
+    std::printf("targets: ours <= 3.00 x floor, (b) / ours >= 5.00, peak RSS below (b), <= 150 bytes an item\n");
     const bool ok = icon.ms <= 3 * floor.ms && report.ms <= 3 * floor.ms && fsm.ms >= 5 * icon.ms && fsm.ms >= 5 * report.ms
-        && icon.peakKb < fsm.peakKb && report.peakKb < fsm.peakKb;
+        && icon.peakKb < fsm.peakKb && report.peakKb < fsm.peakKb && perItem(icon) <= 150 && perItem(report) <= 150;
     std::printf("%s\n", ok ? "all targets met" : "TARGETS MISSED");
     return ok ? 0 : 1;
 }

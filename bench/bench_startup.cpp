@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     const double bt = Median(bareMs), pt = Median(progMs), bm = Median(bareKb), pm = Median(progKb);
     std::printf("platform: %s, %d runs, medians\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
     std::printf("bare Qt window : first paint %8.1f ms   peak %8.0f KiB\n", bt, bm);
-    std::printf("bare + 1 label : first paint %8.1f ms   peak %8.0f KiB   (for reference: what drawing text costs)\n",
+    std::printf("bare + 1 label : first paint %8.1f ms   peak %8.0f KiB   (the same window with one line of text)\n",
                 Median(textMs), Median(textKb));
     std::printf("kvarlet        : first paint %8.1f ms   peak %8.0f KiB   (start-up wait %.1f ms, excluded)\n", pt, pm, Median(waits));
     std::printf("kvarlet, no wait: first paint %7.1f ms   peak %8.0f KiB   (the counter turns at once: nothing overlaps the wait)\n",
@@ -190,5 +190,10 @@ int main(int argc, char** argv)
     std::printf("ratio          : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", pt / bt, pm / bm);
     std::printf("ratio, no wait : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", Median(onceMs) / bt,
                 Median(onceKb) / bm);
+    // Any program that shows text pays for the fonts: the fair peer is the window with one line.
+    const double tt = Median(textMs), tm = Median(textKb);
+    std::printf("ratio to 1 label: time %.2fx (target <= 1.50)   memory %.2fx (target <= 1.50)\n", pt / tt, pm / tm);
+    std::printf("ratio to 1 label, no wait: time %.2fx (target <= 1.50)   memory %.2fx (target <= 1.50)\n", Median(onceMs) / tt,
+                Median(onceKb) / tm);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -122,11 +123,34 @@ void FoldCodePoints(std::u32string& s)
         c = c < 0x80 ? FoldAscii(static_cast<unsigned char>(c)) : QChar::toCaseFolded(c);
 }
 
+// Eight bytes with the Latin capitals made small, the other bytes as they are.
+inline std::uint64_t FoldAscii8(std::uint64_t v)
+{
+    const std::uint64_t low7 = v & 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full; // high bit where a byte is >= 'A'
+    const std::uint64_t pastZ = low7 + 0x2525252525252525ull; // high bit where a byte is > 'Z'
+    const std::uint64_t capitals = fromA & ~pastZ & ~v & 0x8080808080808080ull;
+    return v | (capitals >> 2);
+}
+
 // Name order: Latin letters without case, then bytes.
 bool NameLess(const char* a, std::size_t al, const char* b, std::size_t bl)
 {
     const std::size_t n = std::min(al, bl);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Big folders hold many names with a long common start: eight bytes a step.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (const std::uint64_t diff = FoldAscii8(x) ^ FoldAscii8(y)) {
+                i += std::size_t(std::countr_zero(diff)) / 8;
+                break;
+            }
+        }
+    }
+    for (; i < n; ++i) {
         const unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
         const unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
         if (x != y)

@@ -1,5 +1,10 @@
 #include "NaturalSort.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -16,7 +21,28 @@ inline char32_t Fold(char16_t c)
 int NaturalCompare(QStringView a, QStringView b)
 {
     const qsizetype na = a.size(), nb = b.size();
-    qsizetype i = 0, j = 0;
+    // What both share from the start decides nothing, except that a number running through its
+    // end is compared whole: start at the first difference, moved back to its number's start.
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    const qsizetype n = std::min(na, nb);
+    qsizetype k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 4 <= n; k += 4) {
+            std::uint64_t x, y;
+            std::memcpy(&x, pa + k, 8);
+            std::memcpy(&y, pb + k, 8);
+            if (x != y) {
+                k += qsizetype(std::countr_zero(x ^ y)) / 16;
+                break;
+            }
+        }
+    }
+    while (k < n && pa[k] == pb[k])
+        ++k;
+    while (k > 0 && IsDigit(pa[k - 1]))
+        --k;
+    qsizetype i = k, j = k;
     int zeroBias = 0; // fewer leading zeros first, when all else is equal
     while (i < na && j < nb) {
         const char16_t ca = a[i].unicode(), cb = b[j].unicode();

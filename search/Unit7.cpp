@@ -99,7 +99,7 @@ void SearchTree()
         // The list view takes text: a folder whose name is not text cannot be its root.
         const bool rootable = asked && QFile::encodeName(dir) == bytes;
         for (std::size_t i = 0; i < files.Size(); ++i) {
-            memo->AppendLine(dir + QFile::decodeName(QByteArray::fromRawData(files.Name(i), qsizetype(files.Length(i)))));
+            memo->AppendFileName(bytes, QByteArrayView(files.Name(i), qsizetype(files.Length(i)))); // dir + the name
             if (rootable)
                 view->setRoot(dir);
             ++FoundCount;

@@ -11,8 +11,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 #include <map>
 
 #include <fcntl.h>
@@ -80,6 +82,7 @@ private slots:
     void walkReaderMatchesBothScans_data();
     void walkReaderMatchesBothScans();
     void walkReaderAppendsFolders();
+    void nameOrderOfLongNames();
     void enterSubDir_data();
     void enterSubDir();
     void enterSubDirSearchableOnly();
@@ -512,6 +515,50 @@ void TestFiles::walkReaderAppendsFolders()
     reader.Read(-1, files, folders);
     QCOMPARE(files.Size(), std::size_t(0));
     QCOMPARE(folders.Size(), std::size_t(3));
+}
+
+// Names that share long starts and differ in case, in bytes above ASCII or in length, at every
+// place of an eight-byte step: the order is the Latin letters without case, then the shorter
+// name, then the bytes.
+void TestFiles::nameOrderOfLongNames()
+{
+    const QByteArray alphabet("aAzZ@[`{09._\xc3\xa9\xff");
+    std::vector<QByteArray> names;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray name = QByteArray("File of a Big Folder ").left(int(next() % 22));
+        if (next() % 2)
+            name = name.toUpper();
+        const int extra = int(next() % 12);
+        for (int k = 0; k < extra; ++k)
+            name += alphabet.at(int(next() % alphabet.size()));
+        names.push_back(name);
+    }
+    NameList list;
+    for (const QByteArray& n : names)
+        list.Append(n.constData(), std::size_t(n.size()));
+    list.SortFrom(0);
+
+    auto fold = [](QByteArray s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+        return s;
+    };
+    std::sort(names.begin(), names.end(), [&](const QByteArray& a, const QByteArray& b) {
+        const QByteArray fa = fold(a), fb = fold(b);
+        const qsizetype n = std::min(a.size(), b.size());
+        const int c = std::memcmp(fa.constData(), fb.constData(), std::size_t(n));
+        if (c != 0)
+            return c < 0;
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return std::memcmp(a.constData(), b.constData(), std::size_t(n)) < 0;
+    });
+    QCOMPARE(list.Size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        QCOMPARE(QByteArray(list.Name(i), qsizetype(list.Length(i))), names[i]);
 }
 
 void TestFiles::enterSubDir_data()

@@ -26,6 +26,11 @@ private slots:
         QTest::newRow("case-only tie is still ordered") << "readme" << "README" << 1;
         QTest::newRow("equal") << "same" << "same" << 0;
         QTest::newRow("digits before letters") << "1abc" << "abc" << -1;
+        QTest::newRow("common start ends inside a number") << "file 0010" << "file 009" << 1;
+        QTest::newRow("common start is a shorter number") << "file 123" << "file 1234" << -1;
+        QTest::newRow("common start, then one number ends") << "file 1a" << "file 12" << -1;
+        QTest::newRow("long common start, then numbers") << "a long common start 19.txt" << "a long common start 2.txt" << 1;
+        QTest::newRow("long common start, then case") << "a long common start B" << "a long common start a" << 1;
         QTest::newRow("replacement char") << QString::fromUtf8("a\xef\xbf\xbd") << "ab" << 1;
     }
     void pairs()
