@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,56 @@ public:
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
+// Characters that would break the line or change how it reads. The C0 controls, DEL and the C1
+// controls (NEL among them) are all controls; U+2028 and U+2029 break lines; the bidirectional
+// controls could make a path read backwards.
+bool NeedsStandIn(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x061C || c == 0x200E
+           || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A stand-in in angle brackets, which no name from a Windows system holds. The C0 controls go by
+// the names their control pictures show; those pictures themselves (U+2400...) are in none of the
+// usual desktop fonts, so they would be drawn as empty boxes.
+void AppendStandIn(QString& line, char16_t c)
+{
+    static constexpr const char* kC0[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                            "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                            "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                            "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    line.append(QLatin1Char('<'));
+    if (c < 0x20)
+        line.append(QLatin1String(kC0[c]));
+    else if (c == 0x7F)
+        line.append(QLatin1String("DEL"));
+    else if (c == 0x2028)
+        line.append(QLatin1String("LSEP"));
+    else if (c == 0x2029)
+        line.append(QLatin1String("PSEP"));
+    else
+        line.append(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+    line.append(QLatin1Char('>'));
+}
+
 } // namespace
+
+QString ResultLine(const QString& path)
+{
+    const auto plain = std::find_if(path.cbegin(), path.cend(), [](QChar c) { return NeedsStandIn(c.unicode()); });
+    if (plain == path.cend())
+        return path; // the usual case: no copy
+    QString line;
+    line.reserve(path.size() + 8);
+    line.append(QStringView(path.cbegin(), plain));
+    for (auto it = plain; it != path.cend(); ++it) {
+        if (NeedsStandIn(it->unicode()))
+            AppendStandIn(line, it->unicode());
+        else
+            line.append(*it);
+    }
+    return line;
+}
 
 void SearchTree()
 {
@@ -90,10 +140,11 @@ void SearchTree()
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
         const QString dir = QFile::decodeName(bytes);
         SearchDir = dir;
+        const QString shownDir = ResultLine(dir);
         // The list view takes text: a folder whose name is not text cannot be its root.
         const bool rootable = asked && QFile::encodeName(dir) == bytes;
         for (std::size_t i = 0; i < files.Size(); ++i) {
-            memo->AppendLine(dir + QFile::decodeName(QByteArray::fromRawData(files.Name(i), qsizetype(files.Length(i)))));
+            memo->AppendLine(shownDir + ResultLine(QFile::decodeName(QByteArray::fromRawData(files.Name(i), qsizetype(files.Length(i))))));
             if (rootable)
                 view->setRoot(dir);
             ++FoundCount;
@@ -171,6 +222,7 @@ void TForm7::SpeedButton1Click()
         ui->Label4->setCaption(QString());
         SearchMask = mask;
         SearchDir = dir;
+        const QString shownDir = ResultLine(dir);
         FoundCount = 0;
         {
             WaitCursor busy;
