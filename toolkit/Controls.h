@@ -209,6 +209,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -279,7 +281,13 @@ class TPopupMenu : public QMenu {
     Q_OBJECT
 public:
     explicit TPopupMenu(QWidget* parent = nullptr);
-    void Popup(const QPoint& globalPos) { popup(globalPos); }
+    void Popup(const QPoint& globalPos);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+
+private:
+    void LoadBitmaps();
 };
 
 using TMenuItem = QAction;
