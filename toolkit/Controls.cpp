@@ -665,7 +665,7 @@ QList<TLabel::PaintedLine> TLabel::PaintedLines() const
     const QRect box = TextBox();
     const QList<WrappedLine> lines =
         WrapText(text(), box.width(), alignment(), [&fm](QStringView s) { return fm.horizontalAdvance(s.toString()); });
-    const qreal lineHeight = fm.height();
+    const qreal lineHeight = m_lineHeight > 0 ? m_lineHeight : fm.height();
     const qreal total = lineHeight * lines.size();
     qreal top = box.top();
     if (alignment() & Qt::AlignBottom)

@@ -125,8 +125,18 @@ class TLabel : public QLabel {
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
     Q_PROPERTY(QColor FontColor READ FontColor WRITE setFontColor)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(int LineHeight READ LineHeight WRITE setLineHeight)
 public:
     explicit TLabel(QWidget* parent = nullptr);
+
+    // The distance between wrapped lines in pixels; 0 takes the font's own line height. Set
+    // where a text is spaced for a face whose lines are closer than the installed face's.
+    int LineHeight() const { return m_lineHeight; }
+    void setLineHeight(int px)
+    {
+        m_lineHeight = px;
+        update();
+    }
 
     QString Caption() const { return text(); }
     void setCaption(const QString& caption);
@@ -169,6 +179,7 @@ private:
 
     bool m_autoSize = false;
     bool m_leftDown = false;
+    int m_lineHeight = 0;
     TPopupMenu* m_popup = nullptr;
 };
 
