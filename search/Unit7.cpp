@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,79 @@ public:
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
+// Characters that would break the line or change how it reads. The C0 controls, DEL and the C1
+// controls (NEL among them) are all controls; U+2028 and U+2029 break lines; the bidirectional
+// controls could make a path read backwards.
+bool NeedsStandIn(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x061C || c == 0x200E
+           || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The same test on UTF-8 bytes, so that the usual name goes in without being decoded here.
+bool BytesNeedStandIn(QByteArrayView s)
+{
+    const auto at = [&](qsizetype i) { return i < s.size() ? uchar(s[i]) : 0u; };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const uchar b = uchar(s[i]);
+        if (b < 0x20 || b == 0x7F)
+            return true;
+        if (b == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) // C1
+            return true;
+        if (b == 0xD8 && at(i + 1) == 0x9C) // U+061C
+            return true;
+        if (b == 0xE2) {
+            const uint b1 = at(i + 1), b2 = at(i + 2);
+            if (b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F || (b2 >= 0xA8 && b2 <= 0xAE))) // U+200E/F, U+2028-202E
+                return true;
+            if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9) // U+2066-2069
+                return true;
+        }
+    }
+    return false;
+}
+
+// A stand-in in angle brackets, which no name from a Windows system holds. The C0 controls go by
+// the names their control pictures show; those pictures themselves (U+2400...) are in none of the
+// usual desktop fonts, so they would be drawn as empty boxes.
+void AppendStandIn(QString& line, char16_t c)
+{
+    static constexpr const char* kC0[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                            "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                            "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                            "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    line.append(QLatin1Char('<'));
+    if (c < 0x20)
+        line.append(QLatin1String(kC0[c]));
+    else if (c == 0x7F)
+        line.append(QLatin1String("DEL"));
+    else if (c == 0x2028)
+        line.append(QLatin1String("LSEP"));
+    else if (c == 0x2029)
+        line.append(QLatin1String("PSEP"));
+    else
+        line.append(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+    line.append(QLatin1Char('>'));
+}
+
 } // namespace
+
+QString ResultLine(const QString& path)
+{
+    const auto plain = std::find_if(path.cbegin(), path.cend(), [](QChar c) { return NeedsStandIn(c.unicode()); });
+    if (plain == path.cend())
+        return path; // the usual case: no copy
+    QString line;
+    line.reserve(path.size() + 8);
+    line.append(QStringView(path.cbegin(), plain));
+    for (auto it = plain; it != path.cend(); ++it) {
+        if (NeedsStandIn(it->unicode()))
+            AppendStandIn(line, it->unicode());
+        else
+            line.append(*it);
+    }
+    return line;
+}
 
 void SearchTree()
 {
@@ -96,10 +169,16 @@ void SearchTree()
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
         const QString dir = QFile::decodeName(bytes);
         SearchDir = dir;
+        const QString shownDir = ResultLine(dir);
+        const bool plainDir = !BytesNeedStandIn(bytes);
         // The list view takes text: a folder whose name is not text cannot be its root.
         const bool rootable = asked && QFile::encodeName(dir) == bytes;
         for (std::size_t i = 0; i < files.Size(); ++i) {
-            memo->AppendFileName(bytes, QByteArrayView(files.Name(i), qsizetype(files.Length(i)))); // dir + the name
+            const QByteArrayView name(files.Name(i), qsizetype(files.Length(i)));
+            if (plainDir && !BytesNeedStandIn(name))
+                memo->AppendFileName(bytes, name); // dir + the name, as its bytes
+            else
+                memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
             if (rootable)
                 view->setRoot(dir);
             ++FoundCount;
@@ -182,6 +261,8 @@ void TForm7::SpeedButton1Click()
         ui->Label4->setCaption(QString());
         SearchMask = mask;
         SearchDir = dir;
+        const QString shownDir = ResultLine(dir);
+        const bool plainDir = !BytesNeedStandIn(bytes);
         FoundCount = 0;
         {
             WaitCursor busy;

@@ -44,5 +44,10 @@ extern qint32 FoundCount;
 // change of directory fails; the current directory then stays where the walk was.
 void SearchTree();
 
+// A found file's path as one line of the result list. A name may hold any character but "/":
+// line breaks and other control characters are shown by visible stand-ins ("<LF>" for a line
+// feed, "<TAB>", "<U+202E>"), so that every match takes exactly one line.
+QString ResultLine(const QString& path);
+
 // The folder dialog with the prompt: the confirmed folder, or "" when cancelled.
 QString SelectFolder(const QString& prompt);

@@ -48,6 +48,7 @@ TFolderDialog::TFolderDialog(const QString& prompt, QWidget* parent) : QDialog(p
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_tree, 1);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -67,7 +68,9 @@ TFolderDialog::TFolderDialog(const QString& prompt, QWidget* parent) : QDialog(p
     }
 
     connect(m_tree, &QTreeWidget::itemExpanded, this, &TFolderDialog::Populate);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
+    // Only a folder the user picked counts: the view makes its first item current when it
+    // takes the focus, without selecting it, and that must not let Enter confirm it.
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item->childCount() == 0 && CanConfirm())
             accept();
@@ -106,8 +109,8 @@ void TFolderDialog::Populate(QTreeWidgetItem* item)
 
 QString TFolderDialog::SelectedPath() const
 {
-    const QTreeWidgetItem* item = m_tree->currentItem();
-    return item ? item->data(0, kPathRole).toString() : QString();
+    const QList<QTreeWidgetItem*> picked = m_tree->selectedItems();
+    return picked.size() == 1 ? picked.front()->data(0, kPathRole).toString() : QString();
 }
 
 bool TFolderDialog::SelectPath(const QString& wanted)
@@ -140,7 +143,7 @@ bool TFolderDialog::SelectPath(const QString& wanted)
             return false;
         item = next;
     }
-    m_tree->setCurrentItem(item);
+    m_tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
     return true;
 }
 

@@ -18,10 +18,10 @@ class TFolderDialog : public QDialog {
 public:
     explicit TFolderDialog(const QString& prompt, QWidget* parent = nullptr);
 
-    // The folder of the current item, empty when there is none.
+    // The folder of the selected item, empty until the user has picked one.
     QString SelectedPath() const;
-    // Makes the item of an absolute path current, opening the tree down to it. False when the
-    // path lies under none of the top items or a step of it is not in the tree.
+    // Selects the item of an absolute path, opening the tree down to it. False when the path
+    // lies under none of the top items or a step of it is not in the tree.
     bool SelectPath(const QString& path);
     // A real directory (not a link, not a file, existing now) is selected.
     bool CanConfirm() const;

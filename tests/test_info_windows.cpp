@@ -117,6 +117,8 @@ private slots:
     void stackingAndPictures();
     void labelsWrapTransparentOverPictures_data();
     void labelsWrapTransparentOverPictures();
+    void framePhasesDifferInTheBand_data();
+    void framePhasesDifferInTheBand();
     void closeButtonEndsModalShowing_data();
     void closeButtonEndsModalShowing();
     void reopensWhereLeft_data();
@@ -426,6 +428,66 @@ void TestInfoWindows::labelsWrapTransparentOverPictures()
     const int lineHeight = QFontMetrics(l->font()).height();
     QVERIFY2(lastRow - firstRow > (lines - 1) * lineHeight,
              qPrintable(QString("ink spans %1 px, line height %2").arg(lastRow - firstRow).arg(lineHeight)));
+}
+
+void TestInfoWindows::framePhasesDifferInTheBand_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("blue");
+    QTest::newRow("AboutBox") << "AboutBox" << "Image1" << "Image3" << "Image2";
+    QTest::newRow("AboutBox1") << "AboutBox1" << "Image2" << "Image3" << "Image1";
+}
+
+// The two frame pictures take turns; in the band of frame that the blue picture leaves showing,
+// the shown window's pixels change plainly between the two phases.
+void TestInfoWindows::framePhasesDifferInTheBand()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, plain);
+    QFETCH(QString, second);
+    QFETCH(QString, blue);
+    TForm* f = Window(window);
+    auto* a = f->findChild<TImage*>(plain);
+    auto* b = f->findChild<TImage*>(second);
+    auto* inner = f->findChild<TImage*>(blue);
+    QVERIFY(a && b && inner);
+    QImage phaseA, phaseB;
+    const ModalRun run = RunModal(f, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        // as Timer1Timer and Timer2Timer set them
+        a->setVisible(true);
+        b->setVisible(false);
+        phaseA = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        b->setVisible(true);
+        a->setVisible(false);
+        phaseB = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        SaveShot(phaseA, window + "_phase_A.png");
+        ClickOn(f->findChild<TSpeedButton*>("SpeedButton1"));
+    });
+    QVERIFY(!run.guardFired);
+    QCOMPARE(phaseA.size(), f->size());
+
+    int changed = 0;
+    int band = 0;
+    for (int y = 0; y < f->height(); ++y)
+        for (int x = 0; x < f->width(); ++x) {
+            const QPoint p(x, y);
+            bool covered = inner->geometry().contains(p);
+            for (QWidget* w : f->findChildren<QWidget*>())
+                if (!qobject_cast<TImage*>(w) && w->isVisible() && w->geometry().contains(p))
+                    covered = true;
+            if (covered)
+                continue;
+            ++band;
+            const QRgb pa = phaseA.pixel(p);
+            const QRgb pb = phaseB.pixel(p);
+            if (qMax(qAbs(qRed(pa) - qRed(pb)), qMax(qAbs(qGreen(pa) - qGreen(pb)), qAbs(qBlue(pa) - qBlue(pb)))) >= 80)
+                ++changed;
+        }
+    QVERIFY(band > 10000);
+    QVERIFY2(changed > 500, qPrintable(QString("%1 of %2 band pixels change plainly").arg(changed).arg(band)));
 }
 
 void TestInfoWindows::closeButtonEndsModalShowing_data()

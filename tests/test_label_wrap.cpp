@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -81,6 +82,7 @@ private slots:
     void aboutValuesBesideTheirCaptions_data();
     void aboutValuesBesideTheirCaptions();
     void purposeLinesStartInsideTheWindow();
+    void aboutTextsShowWhole();
 
 private:
     std::unique_ptr<TApplication> m_app;
@@ -325,6 +327,56 @@ void TestLabelWrap::purposeLinesStartInsideTheWindow()
     }
     QCOMPARE(seen, (QStringList{"Основною метою створеної", "програми є надання", "можливості швидкого",
                                 "дотупу до інформації", "системи."}));
+}
+
+// Every caption and value of the about window shows whole: its line lies inside its label and
+// the window, clear of the "Закрити" button, and the letters drawn in each colour land only in
+// the boxes of their own lines.
+void TestLabelWrap::aboutTextsShowWhole()
+{
+    if (!Installed("Z003"))
+        QSKIP("Z003 is not installed");
+    auto* values = AboutBox->findChild<TLabel*>("Label1");
+    auto* captions = AboutBox->findChild<TLabel*>("Label2");
+    auto* close = AboutBox->findChild<QWidget*>("SpeedButton1");
+    QVERIFY(values && captions && close);
+    const QImage shot = AboutBox->grab().toImage();
+
+    for (auto [label, isInk] : {std::pair<TLabel*, bool (*)(QRgb)>{values, IsYellow}, {captions, IsWhite}}) {
+        QList<QRect> boxes;
+        int lines = 0;
+        for (const TLabel::PaintedLine& l : label->PaintedLines()) {
+            if (l.text.trimmed().isEmpty())
+                continue;
+            ++lines;
+            const QRectF box = l.box.translated(label->pos());
+            QVERIFY2(label->geometry().contains(box.toAlignedRect()), qPrintable(l.text.trimmed() + " is cut by its label"));
+            QVERIFY2(AboutBox->rect().contains(box.toAlignedRect()), qPrintable(l.text.trimmed()));
+            const QString visible = l.text.trimmed();
+            const qreal lead = QFontMetricsF(label->PaintFont(), label).horizontalAdvance(l.text.left(l.text.indexOf(visible)));
+            const QRectF letters = box.adjusted(lead, 0, 0, 0);
+            // The layout itself lets the values' label begin on the button's last column.
+            QVERIFY2(!letters.intersects(close->geometry().adjusted(0, 0, -1, 0)), qPrintable(visible + " lies under the button"));
+            // where its letters may land: from the line's top down to the face's descent
+            const QFontMetricsF fm(label->PaintFont(), label);
+            boxes << QRectF(box.left(), box.top(), box.width(), fm.ascent() + fm.descent()).toAlignedRect();
+            QVERIFY2(label->geometry().contains(boxes.back()), qPrintable(visible + "'s letters are cut by its label"));
+            QVERIFY2(CountPixels(shot, box.toAlignedRect(), isInk) > 50, qPrintable(l.text.trimmed()));
+        }
+        QCOMPARE(lines, 3);
+        // The ink of this colour inside the label: all of it in the line boxes.
+        int stray = 0;
+        const QRect area = label->geometry() & AboutBox->rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QPoint p(x, y);
+                if (close->geometry().contains(p) || !isInk(shot.pixel(p)))
+                    continue;
+                if (std::none_of(boxes.cbegin(), boxes.cend(), [&](const QRect& b) { return b.contains(p); }))
+                    ++stray;
+            }
+        QVERIFY2(stray < 20, qPrintable(label->objectName() + QString(": %1 pixels of ink outside its lines").arg(stray)));
+    }
 }
 
 QTEST_MAIN(TestLabelWrap)

@@ -34,6 +34,7 @@ private slots:
     void dropDownsCloseTogether();
     void lightPaletteAndDisabledLooks();
     void screenshot();
+    void popupMenuLooksAsDesigned();
 
 private:
     static QPoint CentredOrigin(const TForm* f)
@@ -317,6 +318,70 @@ void MainWindowTest::screenshot()
     const QString path = SaveShot(Form1, QStringLiteral("main_window.png"));
     QImage shot(path);
     QCOMPARE(shot.size(), QSize(658, 444) * Form1->devicePixelRatio());
+}
+
+namespace {
+
+// Where `picture` lies in `shot` pixel for pixel (within a few levels, for the menu's own
+// painting), searched inside `area`; a null point when it is nowhere at its own size.
+QPoint FindPicture(const QImage& shot, const QImage& picture, const QRect& area)
+{
+    const QImage p = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y + p.height() <= r.bottom() + 1; ++y)
+        for (int x = r.left(); x + p.width() <= r.right() + 1; ++x) {
+            bool same = true;
+            for (int py = 0; py < p.height() && same; ++py)
+                for (int px = 0; px < p.width() && same; ++px) {
+                    const QRgb a = shot.pixel(x + px, y + py);
+                    const QRgb b = p.pixel(px, py);
+                    same = qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
+                }
+            if (same)
+                return QPoint(x, y);
+        }
+    return QPoint();
+}
+
+} // namespace
+
+// The popup menu as drawn: each item's bitmap at its own size, a bare separator line.
+void MainWindowTest::popupMenuLooksAsDesigned()
+{
+    auto* ui = Form1->ui.get();
+    TPopupMenu* menu = ui->PopupMenu1;
+    ShowAndExpose(Form1);
+    ClickMouse(ui->Label3, Qt::RightButton);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage shot = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    SaveShot(menu, QStringLiteral("popup_menu.png"));
+    const QImage bitmapA = LayoutPicture(QStringLiteral(":/art/menu_bitmap_a.bmp"), 0).toImage();
+    const QImage bitmapB = LayoutPicture(QStringLiteral(":/art/menu_bitmap_b.bmp"), 0).toImage();
+    QCOMPARE(bitmapA.size(), QSize(26, 27));
+    QCOMPARE(bitmapB.size(), QSize(22, 22));
+
+    const QList<QAction*> items = menu->actions();
+    for (int i = 0; i < items.size(); ++i) {
+        const QRect r = menu->actionGeometry(items[i]);
+        if (i == 9) {
+            QCOMPARE(items[i], ui->N10);
+            // A line only: nothing as dark as text anywhere in the row, and no room for text.
+            int dark = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 120)
+                        ++dark;
+            QCOMPARE(dark, 0);
+            QVERIFY2(r.height() < QFontMetrics(menu->font()).height(), qPrintable(QString::number(r.height())));
+            continue;
+        }
+        const QImage& own = i < 9 ? bitmapA : bitmapB;
+        QVERIFY2(r.height() >= own.height(), qPrintable(items[i]->text()));
+        const QPoint at = FindPicture(shot, own, QRect(r.left(), r.top(), 48, r.height()));
+        QVERIFY2(!at.isNull(), qPrintable(items[i]->text() + " shows its bitmap at its own size"));
+    }
+    menu->hide();
 }
 
 QTEST_MAIN(MainWindowTest)

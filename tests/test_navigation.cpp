@@ -133,6 +133,9 @@ private slots:
     void failingRootFromMenu();
     void tabsSwitchOnlyTheGroup();
     void captionUnderTheIconIsReadable();
+    void rightAndMiddleReleasesActUnderThePointer_data();
+    void rightAndMiddleReleasesActUnderThePointer();
+    void hoverFaceGoesBackAfterAMenuItem();
 
 private:
     std::unique_ptr<FakeSystem> fake;
@@ -361,6 +364,106 @@ void NavigationTest::captionUnderTheIconIsReadable()
     QVERIFY(!label->Transparent());
     QCOMPARE(label->FontColor(), kBlack);
     QVERIFY(label->wordWrap());
+}
+
+void NavigationTest::rightAndMiddleReleasesActUnderThePointer_data()
+{
+    QTest::addColumn<int>("buttonCode");
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+}
+
+// Neither button captures the mouse: the release acts on the element under the pointer at the
+// release, and on no other.
+void NavigationTest::rightAndMiddleReleasesActUnderThePointer()
+{
+    QFETCH(int, buttonCode);
+    const auto button = Qt::MouseButton(buttonCode);
+    auto* ui = Form1->ui.get();
+    const QPoint background(622, 150); // the bare background beside the System group
+    auto pressAndRelease = [](QWidget* from, QPoint fromAt, QWidget* to, QPoint toAt, Qt::MouseButton b) {
+        MoveMouse(from, fromAt);
+        PressMouse(from, b, fromAt);
+        MoveMouse(to, toAt);
+        ReleaseMouse(to, b, toAt);
+    };
+    ClickMouse(ui->SpeedButton27); // Останні файли, pressed and blue
+    const QString root = ui->ShellListView1->Root();
+
+    // Pressed on Курсори, released over the background: Курсори does not turn blue.
+    pressAndRelease(ui->SpeedButton33, QPoint(-1, -1), Form1, background, button);
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton27"});
+
+    // Pressed on the background, released over Звуки: Звуки turns blue, nothing else happens.
+    pressAndRelease(Form1, background, ui->SpeedButton28, QPoint(-1, -1), button);
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton28"});
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton27"});
+    QCOMPARE(ui->ShellListView1->Root(), root);
+
+    // Pressed on Звуки, released over Курсори: only Курсори hears it.
+    pressAndRelease(ui->SpeedButton28, QPoint(-1, -1), ui->SpeedButton33, QPoint(-1, -1), button);
+    QCOMPARE(BlueButtons(), QStringList{"SpeedButton33"});
+    QCOMPARE(PressedButtons(), QStringList{"SpeedButton27"});
+
+    // Pressed on "Файл", released over the background: no menu.
+    TPopupMenu* menu = ui->PopupMenu1;
+    pressAndRelease(ui->Label3, QPoint(-1, -1), Form1, background, button);
+    QTest::qWait(20);
+    QVERIFY(!menu->isVisible());
+
+    // Pressed on the background, released over "Файл": the right button opens the menu there.
+    const QPoint onLabel(10, 6);
+    pressAndRelease(Form1, background, ui->Label3, onLabel, button);
+    if (button == Qt::RightButton) {
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), ui->Label3->mapToGlobal(onLabel));
+        menu->hide();
+    } else {
+        QTest::qWait(20);
+        QVERIFY(!menu->isVisible());
+    }
+}
+
+// A System item chosen where it lies over a System button: once the pointer moves off that
+// button, its face is drawn as the others' again.
+void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
+{
+    auto* ui = Form1->ui.get();
+    TPopupMenu* menu = ui->PopupMenu1;
+    ClickMouse(ui->Label3, Qt::RightButton);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* chosen = nullptr;
+    TSpeedButton* below = nullptr;
+    QPoint at;
+    for (QAction* a : menu->actions()) {
+        const QRect r = menu->actionGeometry(a);
+        const QPoint inItem(r.right() - 10, r.center().y());
+        for (TSpeedButton* b : ui->GroupBox1->findChildren<TSpeedButton*>())
+            if (!chosen && !a->isSeparator() && b->rect().contains(b->mapFromGlobal(menu->mapToGlobal(inItem)))) {
+                chosen = a;
+                below = b;
+                at = inItem;
+            }
+    }
+    QVERIFY(chosen);
+    QTest::mouseMove(menu->windowHandle(), at);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(ui->GroupBox1->isVisible());
+
+    // The pointer is over the button now, as the window system reports it after the popup.
+    MoveMouse(below, QPoint(20, 5));
+    QTRY_VERIFY(below->underMouse());
+    // Then off it, onto the background.
+    MoveMouse(Form1, QPoint(622, 150));
+    QTRY_VERIFY(!below->underMouse());
+    // Its face (away from the caption) as an untouched button's; both are up.
+    TSpeedButton* other = below == ui->SpeedButton35 ? ui->SpeedButton26 : ui->SpeedButton35;
+    QVERIFY(!below->Down() && !other->Down());
+    const QImage a = below->grab().toImage();
+    const QImage b = other->grab().toImage();
+    for (const QPoint p : {QPoint(5, 8), QPoint(5, 15), QPoint(below->width() - 6, 20)})
+        QCOMPARE(QColor(a.pixel(p)), QColor(b.pixel(p)));
 }
 
 QTEST_MAIN(NavigationTest)

@@ -14,6 +14,9 @@
 #include "ui_Unit7.h"
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 
 #include <cerrno>
@@ -106,6 +109,9 @@ private slots:
     }
 
     void filtersOrderAndResult();
+    void resultLineStandIns_data();
+    void resultLineStandIns();
+    void oneLinePerMatchWhateverTheName();
     void validation_data();
     void validation();
     void noMatch();
@@ -173,6 +179,88 @@ void TestSearch::filtersOrderAndResult()
     Search(QStringLiteral("d.txt"), Root());
     QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
     QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 1"));
+}
+
+void TestSearch::resultLineStandIns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain text is kept") << QStringLiteral("/дім/а б.txt") << QStringLiteral("/дім/а б.txt");
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << QStringLiteral("a<LF>b");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("a<CR>b");
+    QTest::newRow("CR LF is two pictures") << QStringLiteral("a\r\nb") << QStringLiteral("a<CR><LF>b");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a<TAB>b");
+    QTest::newRow("vertical tab, form feed") << QStringLiteral("\v\f") << QStringLiteral("<VT><FF>");
+    QTest::newRow("escape, delete") << QStringLiteral("\x1b[1m\x7f") << QStringLiteral("<ESC>[1m<DEL>");
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a<LSEP>b");
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringLiteral("a<PSEP>b");
+    QTest::newRow("next line, a C1 control") << QStringLiteral("a\u0085b") << QStringLiteral("a<U+0085>b");
+    QTest::newRow("right-to-left override") << QStringLiteral("gpj.\u202Eexe") << QStringLiteral("gpj.<U+202E>exe");
+    QTest::newRow("other C1 control") << QStringLiteral("\u009B") << QStringLiteral("<U+009B>");
+    QTest::newRow("letters after the controls are kept") << QStringLiteral("\u00A0é") << QStringLiteral("\u00A0é");
+    QTest::newRow("at both ends") << QStringLiteral("\nab\n") << QStringLiteral("<LF>ab<LF>");
+}
+
+void TestSearch::resultLineStandIns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(ResultLine(name), shown);
+}
+
+// Names holding line breaks and other control characters, in a folder whose own name holds a
+// line feed: each match is one line, drawn on one line, and the count line agrees.
+void TestSearch::oneLinePerMatchWhateverTheName()
+{
+    const QByteArray r = m_tree->path() + "/odd";
+    MakeDir(r);
+    MakeDir(r + "/new\nline");
+    const QList<QByteArray> names = {"lf\nname.txt", "cr\rname.txt", "crlf\r\nname.txt", "tab\tname.txt",
+                                     "ls\xe2\x80\xa8name.txt", "ps\xe2\x80\xa9name.txt", "nel\xc2\x85name.txt",
+                                     "new\nline/inner\n.txt"};
+    for (const QByteArray& n : names)
+        Touch(r + '/' + n);
+    const QString root = QFile::decodeName(r);
+    const QString inner = root + QStringLiteral("/new<LF>line/inner<LF>.txt");
+    const QStringList expected = {
+        root + QStringLiteral("/lf<LF>name.txt"),   root + QStringLiteral("/cr<CR>name.txt"),
+        root + QStringLiteral("/crlf<CR><LF>name.txt"), root + QStringLiteral("/tab<TAB>name.txt"),
+        root + QStringLiteral("/ls<LSEP>name.txt"),   root + QStringLiteral("/ps<PSEP>name.txt"),
+        root + QStringLiteral("/nel<U+0085>name.txt"), inner};
+
+    Form1->show();
+    ShowAndExpose(Form7);
+    Search(QStringLiteral("*.txt"), root);
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
+    QStringList lines = F7()->Memo1->Lines();
+    QCOMPARE(lines.size(), names.size());
+    QCOMPARE(F7()->Memo1->LineCount(), FoundCount);
+    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: %1").arg(names.size()));
+    // The walk's order among files of one folder is the folder's own; compare as sets.
+    lines.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(lines, sorted);
+
+    // As drawn: every block of the memo's document is laid out as one line.
+    QTRY_VERIFY(F7()->Memo1->isVisible());
+    F7()->Memo1->Flush();
+    const QTextDocument* doc = F7()->Memo1->document();
+    QCOMPARE(doc->blockCount(), names.size());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextLayout layout(b.text(), F7()->Memo1->font());
+        QTextOption option = doc->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        int count = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            ++count;
+        layout.endLayout();
+        QVERIFY2(count == 1, qPrintable(b.text()));
+    }
+    SaveShot(Form7, QStringLiteral("search_window_odd_names.png"));
 }
 
 void TestSearch::validation_data()

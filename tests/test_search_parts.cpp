@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 Q_DECLARE_METATYPE(TMemo::Pos)
 
@@ -31,6 +32,7 @@ private slots:
     void memoScrollsToEveryLine();
     void folderDialogConfirmsRealFoldersOnly();
     void folderDialogTopItems();
+    void folderDialogOpensWithNothingChosen();
 };
 
 void TestSearchParts::memoAppendsInOrder_data()
@@ -343,6 +345,40 @@ void TestSearchParts::folderDialogTopItems()
     QVERIFY(fs->childCount() > 0);
     for (int i = 0; i < fs->childCount(); ++i)
         QVERIFY(!fs->child(i)->text(0).startsWith(QLatin1Char('.')));
+}
+
+// Shown as the user sees it: the tree has the focus and a current item, but nothing is chosen,
+// so Enter does not confirm; a click or the arrow keys choose.
+void TestSearchParts::folderDialogOpensWithNothingChosen()
+{
+    TFolderDialog dialog(QStringLiteral("Выберіть папку"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWindow* window = dialog.windowHandle();
+    QTreeWidget* tree = dialog.Tree();
+    QTRY_VERIFY(tree->hasFocus());
+    QVERIFY(!dialog.OkButton()->isEnabled());
+    QCOMPARE(dialog.SelectedPath(), QString());
+
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Enter);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.OkButton()->isEnabled());
+
+    // The arrow keys choose as they move.
+    QTest::keyClick(window, Qt::Key_Down);
+    QVERIFY(!dialog.SelectedPath().isEmpty());
+    QVERIFY(dialog.OkButton()->isEnabled());
+
+    // A click on "Домашня папка" chooses it; Enter then confirms it.
+    QTreeWidgetItem* home = tree->topLevelItem(0);
+    const QPoint at = tree->viewport()->mapTo(&dialog, tree->visualItemRect(home).center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(dialog.SelectedPath(), QDir::homePath());
+    QVERIFY(dialog.OkButton()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TestSearchParts)

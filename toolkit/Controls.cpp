@@ -15,11 +15,16 @@
 #include <QIconEngine>
 #include <QResource>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <qdrawutil.h>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
 namespace {
 
@@ -44,6 +49,36 @@ bool IsClickRelease(const QWidget* w, const QMouseEvent* e, bool& leftDown)
     const bool click = leftDown && w->rect().contains(e->position().toPoint());
     leftDown = false;
     return click;
+}
+
+// The right and middle buttons do not capture the mouse: their release belongs to the element
+// under the pointer at that moment, whichever element took the press. True when that is another
+// element: the release has then been handed to it (nothing, over no window of ours or one that a
+// modal window blocks), and `self` must not act on it.
+bool ReleaseBelongsElsewhere(QWidget* self, QMouseEvent* e)
+{
+    if (e->button() != Qt::RightButton && e->button() != Qt::MiddleButton)
+        return false;
+    static bool handing = false;
+    if (handing)
+        return false; // this is the element under the pointer
+    const QPointF global = e->globalPosition();
+    QWidget* under = QApplication::widgetAt(global.toPoint());
+    if (under == self)
+        return false;
+    if (under) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal && under->window() != modal && !modal->isAncestorOf(under))
+            under = nullptr;
+    }
+    if (under) {
+        QMouseEvent handed(QEvent::MouseButtonRelease, under->mapFromGlobal(global), under->window()->mapFromGlobal(global),
+                           global, e->button(), e->buttons(), e->modifiers(), e->pointingDevice());
+        handing = true;
+        QCoreApplication::sendEvent(under, &handed);
+        handing = false;
+    }
+    return true;
 }
 
 // A picture's bytes where they can be read in place (a resource stored as it is).
@@ -445,6 +480,8 @@ void TImage::mousePressEvent(QMouseEvent* e)
 
 void TImage::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (ReleaseBelongsElsewhere(this, e))
+        return;
     const bool click = IsClickRelease(this, e, m_leftDown);
     if (click)
         emit Click();
@@ -597,6 +634,8 @@ void TLabel::mousePressEvent(QMouseEvent* e)
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (ReleaseBelongsElsewhere(this, e))
+        return;
     const bool click = IsClickRelease(this, e, m_leftDown);
     if (click)
         emit Click();
@@ -632,7 +671,7 @@ QList<TLabel::PaintedLine> TLabel::PaintedLines() const
     const QRect box = TextBox();
     const QList<WrappedLine> lines =
         WrapText(text(), box.width(), alignment(), [&fm](QStringView s) { return fm.horizontalAdvance(s.toString()); });
-    const qreal lineHeight = fm.height();
+    const qreal lineHeight = m_lineHeight > 0 ? m_lineHeight : fm.height();
     const qreal total = lineHeight * lines.size();
     qreal top = box.top();
     if (alignment() & Qt::AlignBottom)
@@ -665,8 +704,58 @@ void TLabel::paintEvent(QPaintEvent* e)
 
 // ---- TSpeedButton
 
+namespace {
+
+// The hover face follows the pointer. The window system's enter and leave can miss a button:
+// a popup menu closing over it enters it, and the next move away may then be reported as
+// leaving some other element. So every move of the pointer, wherever it goes, puts out the
+// face of a button that is no longer under it.
+class HoverWatch : public QObject {
+public:
+    static HoverWatch& Instance()
+    {
+        static QPointer<HoverWatch> watch;
+        if (!watch) {
+            watch = new HoverWatch;
+            watch->setParent(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return *watch;
+    }
+    void Lit(TSpeedButton* b) { m_lit.insert(b); }
+    void Out(TSpeedButton* b) { m_lit.remove(b); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseMove || m_lit.isEmpty())
+            return false;
+        const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        QWidget* under = QApplication::widgetAt(global);
+        for (TSpeedButton* b : QSet<TSpeedButton*>(m_lit)) {
+            if (b == under)
+                continue;
+            m_lit.remove(b);
+            if (!b->underMouse())
+                continue;
+            b->setAttribute(Qt::WA_UnderMouse, false);
+            QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), b->mapFromGlobal(QPointF(global)));
+            QCoreApplication::sendEvent(b, &leave);
+            b->update();
+        }
+        return false;
+    }
+
+private:
+    QSet<TSpeedButton*> m_lit;
+};
+
+} // namespace
+
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
 {
+    HoverWatch::Instance();
+    connect(this, &QObject::destroyed, qApp, [this] { HoverWatch::Instance().Out(this); });
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setCheckable(false);
@@ -724,14 +813,7 @@ void TSpeedButton::mouseDoubleClickEvent(QMouseEvent* e)
 void TSpeedButton::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
-        // A right or middle release belongs to the button under the pointer.
-        QWidget* under = QApplication::widgetAt(e->globalPosition().toPoint());
-        auto* target = qobject_cast<TSpeedButton*>(under);
-        if (target && target != this && target->isEnabled()) {
-            emit target->MouseUp();
-            return;
-        }
-        if (rect().contains(e->position().toPoint()) || !target)
+        if (!ReleaseBelongsElsewhere(this, e))
             emit MouseUp();
         return;
     }
@@ -763,6 +845,18 @@ void TSpeedButton::ApplyGroupRule()
         if (other && other != this && other->m_groupIndex == m_groupIndex)
             other->setChecked(false);
     }
+}
+
+void TSpeedButton::enterEvent(QEnterEvent* e)
+{
+    HoverWatch::Instance().Lit(this);
+    QToolButton::enterEvent(e);
+}
+
+void TSpeedButton::leaveEvent(QEvent* e)
+{
+    HoverWatch::Instance().Out(this);
+    QToolButton::leaveEvent(e);
 }
 
 void TSpeedButton::changeEvent(QEvent* e)
@@ -823,6 +917,8 @@ void TGroupBox::mousePressEvent(QMouseEvent* e)
 
 void TGroupBox::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (ReleaseBelongsElsewhere(this, e))
+        return;
     const bool click = IsClickRelease(this, e, m_leftDown);
     QGroupBox::mouseReleaseEvent(e);
     if (click)
@@ -878,16 +974,67 @@ QVariant TWebBrowser::loadResource(int, const QUrl&) { return {}; }
 
 // ---- TPopupMenu
 
+namespace {
+
+// Menu item pictures at their own size: the style asks for one icon size for every menu, and the
+// items' bitmaps (26 x 27, 22 x 22) would be shrunk to it. A picture is never enlarged.
+class MenuPictureStyle : public QProxyStyle {
+public:
+    explicit MenuPictureStyle(const TPopupMenu* menu)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_menu(menu)
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        // Asked with and without the widget: this style serves the one menu only.
+        if (metric != PM_SmallIconSize)
+            return size;
+        int largest = 0;
+        for (const QAction* item : m_menu->actions())
+            for (const QSize own : item->icon().availableSizes())
+                largest = qMax(largest, qMax(own.width(), own.height()));
+        return largest > 0 ? largest : size;
+    }
+
+private:
+    const TPopupMenu* m_menu;
+};
+
+} // namespace
+
 TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent)
 {
+    auto* style = new MenuPictureStyle(this);
+    style->setParent(this);
+    setStyle(style);
+    connect(this, &QMenu::aboutToShow, this, &TPopupMenu::LoadBitmaps);
+}
+
+void TPopupMenu::Popup(const QPoint& globalPos)
+{
+    // Before the menu measures its items: their height follows their pictures.
+    LoadBitmaps();
+    popup(globalPos);
+}
+
+void TPopupMenu::LoadBitmaps()
+{
     // Item pictures are decoded when the menu first opens, not when the window is built.
-    connect(this, &QMenu::aboutToShow, this, [this] {
-        for (QAction* item : actions()) {
-            const QString bitmap = item->property("Bitmap").toString();
-            if (!bitmap.isEmpty() && item->icon().isNull())
-                item->setIcon(QIcon(SharedPicture(bitmap, 0)));
-        }
-    });
+    for (QAction* item : actions()) {
+        const QString bitmap = item->property("Bitmap").toString();
+        if (!bitmap.isEmpty() && item->icon().isNull())
+            item->setIcon(QIcon(SharedPicture(bitmap, 0)));
+    }
+}
+
+void TPopupMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    // A separator is a line: the style would draw its caption ("-") at its left.
+    if (option->menuItemType == QStyleOptionMenuItem::Separator)
+        option->text.clear();
 }
 
 // ---- TTimer

@@ -131,8 +131,18 @@ class TLabel : public QLabel {
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
     Q_PROPERTY(QColor FontColor READ FontColor WRITE setFontColor)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(int LineHeight READ LineHeight WRITE setLineHeight)
 public:
     explicit TLabel(QWidget* parent = nullptr);
+
+    // The distance between wrapped lines in pixels; 0 takes the font's own line height. Set
+    // where a text is spaced for a face whose lines are closer than the installed face's.
+    int LineHeight() const { return m_lineHeight; }
+    void setLineHeight(int px)
+    {
+        m_lineHeight = px;
+        update();
+    }
 
     QString Caption() const { return text(); }
     void setCaption(const QString& caption);
@@ -175,6 +185,7 @@ private:
 
     bool m_autoSize = false;
     bool m_leftDown = false;
+    int m_lineHeight = 0;
     TPopupMenu* m_popup = nullptr;
 };
 
@@ -215,6 +226,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -285,7 +298,13 @@ class TPopupMenu : public QMenu {
     Q_OBJECT
 public:
     explicit TPopupMenu(QWidget* parent = nullptr);
-    void Popup(const QPoint& globalPos) { popup(globalPos); }
+    void Popup(const QPoint& globalPos);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+
+private:
+    void LoadBitmaps();
 };
 
 using TMenuItem = QAction;
