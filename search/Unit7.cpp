@@ -261,8 +261,6 @@ void TForm7::SpeedButton1Click()
         ui->Label4->setCaption(QString());
         SearchMask = mask;
         SearchDir = dir;
-        const QString shownDir = ResultLine(dir);
-        const bool plainDir = !BytesNeedStandIn(bytes);
         FoundCount = 0;
         {
             WaitCursor busy;

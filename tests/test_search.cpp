@@ -243,14 +243,13 @@ void TestSearch::oneLinePerMatchWhateverTheName()
     sorted.sort();
     QCOMPARE(lines, sorted);
 
-    // As drawn: every block of the memo's document is laid out as one line.
+    // As drawn: every line of the memo is laid out as one line of text.
     QTRY_VERIFY(F7()->Memo1->isVisible());
     F7()->Memo1->Flush();
-    const QTextDocument* doc = F7()->Memo1->document();
-    QCOMPARE(doc->blockCount(), names.size());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        QTextLayout layout(b.text(), F7()->Memo1->font());
-        QTextOption option = doc->defaultTextOption();
+    QCOMPARE(F7()->Memo1->LineCount(), names.size());
+    for (const QString& text : F7()->Memo1->Lines()) {
+        QTextLayout layout(text, F7()->Memo1->font());
+        QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
         int count = 0;
@@ -258,7 +257,7 @@ void TestSearch::oneLinePerMatchWhateverTheName()
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
             ++count;
         layout.endLayout();
-        QVERIFY2(count == 1, qPrintable(b.text()));
+        QVERIFY2(count == 1, qPrintable(text));
     }
     SaveShot(Form7, QStringLiteral("search_window_odd_names.png"));
 }

@@ -312,6 +312,20 @@ void XSession::destroyWindow(xcb_window_t w)
     sync();
 }
 
+void XSession::settle()
+{
+    auto state = [&] { return std::make_pair(stacking(), activeWindow()); };
+    auto last = state();
+    int same = 0;
+    waitFor([&] {
+        QThread::msleep(30);
+        const auto now = state();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 8;
+    }, 5000);
+}
+
 bool XSession::waitFor(const std::function<bool()>& condition, int ms)
 {
     QElapsedTimer t;

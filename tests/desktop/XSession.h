@@ -61,6 +61,10 @@ public:
     xcb_window_t createWindow(QRect r, const QByteArray& title);
     void destroyWindow(xcb_window_t w);
 
+    // Waits until stacking and focus have stayed the same for a while: the window manager and the
+    // program answer each other asynchronously.
+    void settle();
+
     // Polls until the condition holds or the time is up.
     static bool waitFor(const std::function<bool()>& condition, int ms = 8000);
 

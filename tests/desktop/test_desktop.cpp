@@ -203,6 +203,7 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
 
     m_x->activate(entry); // restored from the taskbar
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
+    m_x->settle();
     // The click on its button had raised the main window: it comes back on top.
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search); }));
     QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 1; }));
@@ -214,6 +215,7 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
+    m_x->settle();
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); }));
 }
 
@@ -246,6 +248,7 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     // Minimising the application with the modal window open brings both back together.
     const xcb_window_t entry = appEntry();
     QVERIFY(entry);
+    m_x->settle();
     m_x->iconify(entry);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
     m_x->activate(entry);
