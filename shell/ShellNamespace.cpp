@@ -1116,6 +1116,13 @@ bool SameLatinCaseOf(A a, B b)
 }
 } // namespace
 
+bool SameRoot(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    return SameLatinCase(a, b) && IsSpecialName(a);
+}
+
 bool SameLatinCase(QStringView a, QStringView b) { return SameLatinCaseOf(a, b); }
 bool SameLatinCase(QStringView a, QLatin1String b) { return SameLatinCaseOf(a, b); }
 

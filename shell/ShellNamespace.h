@@ -114,6 +114,9 @@ bool SameLatinCase(QStringView a, QLatin1String b);
 
 // The eleven special-folder names, Latin letters compared without case.
 bool IsSpecialName(const QString& root);
+// Two root texts name the same root: the same special name (Latin letters without case) or the
+// same path, compared exactly (Linux tells "Docs" from "docs").
+bool SameRoot(const QString& a, const QString& b);
 // Resolves a root text. False when it names nothing this machine has.
 bool Resolve(const QString& root, Location& out);
 

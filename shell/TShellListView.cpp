@@ -94,7 +94,7 @@ QString TShellListView::Root() const { return m_root; }
 
 void TShellListView::setRoot(const QString& root)
 {
-    if (SameLatinCase(root, m_root))
+    if (SameRoot(root, m_root))
         return;
     QString text = root;
     if (!IsSpecialName(text) && text.endsWith(u':'))

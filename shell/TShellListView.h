@@ -25,7 +25,7 @@ public:
     ~TShellListView() override;
 
     QString Root() const;
-    // Same root (Latin letters compared without case): nothing happens. Otherwise resolves
+    // Same root (a special name in any Latin case, or the same path exactly): nothing happens. Otherwise resolves
     // and refills; on failure keeps the old root, folder and items and throws
     // Exception("Error setting path: \"<root>\"").
     void setRoot(const QString& root);

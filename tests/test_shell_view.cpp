@@ -90,23 +90,25 @@ private slots:
         QCOMPARE(v.ViewStyle(), TShellListView::vsIcon);
     }
 
-    void sameRootIgnoredLatinCaseOnly_data()
+    void sameRootFoldsSpecialNamesOnly_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("refills");
         QTest::newRow("special, other case") << "rfPersonal" << "RFPERSONAL" << false;
-        QTest::newRow("path, latin case") << "/tmp" << "/TMP" << false; // not a refill even if /TMP is absent
+        QTest::newRow("path, latin case differs") << "Docs" << "docs" << true;
         QTest::newRow("path, cyrillic case differs") << "Документи" << "ДОКУМЕНТИ" << true;
+        QTest::newRow("path, same text") << "Docs" << "Docs" << false;
         QTest::newRow("trailing slash is another text") << "/tmp" << "/tmp/" << true;
     }
-    void sameRootIgnoredLatinCaseOnly()
+    void sameRootFoldsSpecialNamesOnly()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, refills);
         QDir::setCurrent(desktop.Home());
-        QDir().mkpath(desktop.Home() + "/ДОКУМЕНТИ");
+        for (const char* name : {"/ДОКУМЕНТИ", "/Docs", "/docs"})
+            QDir().mkpath(desktop.Home() + name);
         TShellListView v;
         v.setRoot(first);
         const int fills = v.FillCount();
@@ -198,10 +200,14 @@ private slots:
                                                          << QStringList{"1"};
         QTest::newRow("nested: outer end reads") << QStringList{"begin", "begin", "two", "end", "end"} << 1 << 0 << "two" << "two"
                                                  << QStringList{"2"};
-        QTest::newRow("held: same root") << QStringList{"begin", "ONE", "end"} << 0 << 0 << "one" << "one" << QStringList{"1"};
+        QTest::newRow("held: same root") << QStringList{"begin", "one", "end"} << 0 << 0 << "one" << "one" << QStringList{"1"};
+        // A search whose last match lies in "One" beside "one" ends there.
+        QTest::newRow("held: last root differs in case only") << QStringList{"begin", "two", "one", "One", "end"} << 1 << 0 << "One"
+                                                               << "One" << QStringList{"1b"};
+        QTest::newRow("unheld: other case is another folder") << QStringList{"One"} << 1 << 0 << "One" << "One" << QStringList{"1b"};
         QTest::newRow("held: back to the first root") << QStringList{"begin", "two", "one", "end"} << 0 << 0 << "one" << "one"
                                                       << QStringList{"1"};
-        QTest::newRow("cleared, same root, unheld") << QStringList{"clear", "ONE"} << 0 << 0 << "one" << "one" << QStringList{};
+        QTest::newRow("cleared, same root, unheld") << QStringList{"clear", "one"} << 0 << 0 << "one" << "one" << QStringList{};
         QTest::newRow("cleared, same root, held") << QStringList{"clear", "begin", "one", "end"} << 0 << 0 << "one" << "one"
                                                   << QStringList{};
         QTest::newRow("cleared, other root, held") << QStringList{"clear", "begin", "two", "end"} << 1 << 0 << "two" << "two"
@@ -224,8 +230,9 @@ private slots:
         QFETCH(QString, root);
         QFETCH(QString, folder);
         QFETCH(QStringList, items);
-        const QString base = Folder({"one/", "two/"});
+        const QString base = Folder({"one/", "two/", "One/"});
         desktop.Write(base + "/one/1", "1");
+        desktop.Write(base + "/One/1b", "1b");
         desktop.Write(base + "/two/2", "2");
         const auto path = [&](const QString& name) { return base + u'/' + name; };
 
