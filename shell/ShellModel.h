@@ -22,6 +22,7 @@ public:
     void RemoveItem(int row);
     void RenameItem(int row, const QByteArray& raw);
     QString Text(int row, int column) const;
+    int ColumnRole(int column) const { return m_columns[size_t(column)].role; }
     QString TypeText(int row) const;
     QIcon Icon(int row) const;
 

@@ -82,6 +82,8 @@ private:
     void ApplyStyle();
     void SetupView(QAbstractItemView* view);
     void SizeColumns();
+    void FitNameColumn();
+    int ListWidth() const;
     int CurrentRow() const;
     void ShowMenu(const QPoint& pos);
 

@@ -14,6 +14,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <climits>
@@ -337,6 +340,106 @@ private slots:
         v.setRoot("rfRecent");
         v.setViewStyle(TShellListView::vsReport);
         QCOMPARE(v.View()->model()->headerData(2, Qt::Horizontal).toString(), QString("Дата використання"));
+    }
+
+    // The list keeps the focus when its view is swapped: the path line below it must not take
+    // it (all its text selected, the next Backspace would erase it).
+    void focusStaysInTheListAcrossStyles()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* v = new TShellListView;
+        auto* edit = new QLineEdit(QStringLiteral("C:\\WINDOWS"));
+        layout->addWidget(v);
+        layout->addWidget(edit);
+        const QString dir = Folder({"inner/", "a.txt"});
+        v->setRoot(dir + "/inner");
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        v->setFocus();
+        QCOMPARE(QApplication::focusWidget(), v->View());
+        for (auto style : {TShellListView::vsReport, TShellListView::vsReport, TShellListView::vsIcon, TShellListView::vsList,
+                           TShellListView::vsSmallIcon, TShellListView::vsReport, TShellListView::vsList}) {
+            v->setViewStyle(style);
+            QCOMPARE(QApplication::focusWidget(), v->View());
+            QVERIFY(!edit->hasSelectedText());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(v->FolderName(), dir);
+        QCOMPARE(edit->text(), QStringLiteral("C:\\WINDOWS"));
+    }
+
+    // Each choice of the report view builds its columns again, also when it is already shown.
+    void reportChosenAgainRebuildsColumns()
+    {
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot(Folder({"a.txt", "b/"}));
+        v.show();
+        v.setViewStyle(TShellListView::vsReport);
+        QHeaderView* header = qobject_cast<QTreeView*>(v.View())->header();
+        QList<int> built;
+        for (int c = 0; c < header->count(); ++c)
+            built << header->sectionSize(c);
+        header->resizeSection(1, built[1] + 150);
+        header->resizeSection(0, 40);
+        v.setViewStyle(TShellListView::vsReport);
+        for (int c = 0; c < header->count(); ++c)
+            QCOMPARE(header->sectionSize(c), built[c]);
+    }
+
+    // In the report view the name column takes what the others leave: no sideways scrolling
+    // where the names fit, and no title or cell of the other columns cut.
+    void reportColumnsFit_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("plain folder") << "";
+        QTest::newRow("desktop") << "rfDesktop";
+        QTest::newRow("my computer") << "rfMyComputer";
+        QTest::newRow("trash") << "rfRecycleBin";
+        QTest::newRow("recent") << "rfRecent";
+        QTest::newRow("fonts") << "rfFonts";
+        QTest::newRow("network") << "rfNetwork";
+    }
+    void reportColumnsFit()
+    {
+        QFETCH(QString, root);
+        const QString dir = Folder({"report.odt", "notes.txt", "Фото 2024.jpg", "archive.tar.gz", "sub/"});
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot(root.isEmpty() ? dir : root);
+        v.show();
+        v.setViewStyle(TShellListView::vsReport);
+        auto* tree = qobject_cast<QTreeView*>(v.View());
+        QHeaderView* header = tree->header();
+        QCoreApplication::processEvents();
+        const auto check = [&] {
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c)
+                total += header->sectionSize(c);
+            QCOMPARE(total, tree->viewport()->width());
+            QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(header->sectionSize(0) >= 140);
+            const QFontMetrics titles(header->font()), cells(tree->font());
+            for (int c = 1; c < header->count(); ++c) {
+                const QString title = tree->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(c) >= titles.horizontalAdvance(title) + 12, qPrintable(title));
+                if (root.isEmpty()) {
+                    for (int r = 0; r < v.ItemCount(); ++r)
+                        QVERIFY2(header->sectionSize(c) >= cells.horizontalAdvance(v.ItemText(r, c)) + 8, qPrintable(v.ItemText(r, c)));
+                }
+            }
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && root.isEmpty())
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_report_fit.png"));
+        // The name column follows the list's width.
+        v.resize(800, 155);
+        QCoreApplication::processEvents();
+        check();
     }
 
     void navigationKeys()
