@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "NameDelegate.h"
 #include "ShellModel.h"
 #include "ShellOps.h"
 #include "ShellProperties.h"
@@ -233,6 +234,7 @@ void TShellListView::Navigate(const Location& loc)
 
 void TShellListView::SetupView(QAbstractItemView* view)
 {
+    view->setItemDelegate(new NameDelegate(view));
     view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -290,7 +292,8 @@ void TShellListView::ApplyStyle()
             m_list->setMovement(QListView::Static);
             m_list->setFlow(QListView::LeftToRight);
             m_list->setIconSize(QSize(32, 32));
-            m_list->setGridSize(QSize(96, 68));
+            // Room for two lines of name under the icon.
+            m_list->setGridSize(QSize(96, qMax(68, 32 + 2 * m_list->fontMetrics().lineSpacing() + 14)));
             m_list->setWordWrap(true);
         } else {
             m_list->setViewMode(QListView::ListMode);

@@ -5,6 +5,7 @@
 #include "ShellOps.h"
 #include "FakeDesktop.h"
 #include "ShellNamespace.h"
+#include "NameDelegate.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -321,6 +323,95 @@ private slots:
         if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
             QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
             v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_%1.png").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        }
+    }
+
+    void namesWrapOnTwoLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << "file1.md" << 1 << false;
+        QTest::newRow("two words") << "Мережне оточення" << 2 << false;
+        QTest::newRow("one long word") << "abcdefghijk" << 2 << false;
+        QTest::newRow("too long") << "Дуже довга назва файлу, що ніяк не вміщується у два рядки.txt" << 2 << true;
+        QTest::newRow("word longer than two lines") << QString(60, u'x') << 2 << true;
+        QTest::newRow("line breaks of its own") << "a\nb\nc" << 1 << false;
+        QTest::newRow("empty") << "" << 0 << false;
+    }
+    void namesWrapOnTwoLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        QFont font;
+        font.setPixelSize(12);
+        const QFontMetrics fm(font);
+        const int width = fm.horizontalAdvance(QStringLiteral("Мережне ")) + 4;
+        const Shell::NameLines wrapped = Shell::WrapName(name, font, width);
+        QCOMPARE(wrapped.lines.size(), lines);
+        QCOMPARE(wrapped.cut, cut);
+        for (const QString& line : wrapped.lines)
+            QVERIFY2(fm.horizontalAdvance(line.trimmed()) <= width, qPrintable(line));
+        QString joined = wrapped.lines.join(QString());
+        if (cut) {
+            QVERIFY(joined.endsWith(QChar(0x2026)));
+            joined.chop(1);
+            QVERIFY(name.startsWith(joined.trimmed()));
+        } else {
+            joined.replace(u' ', QString());
+            QCOMPARE(joined, QString(name).remove(u'\n').remove(u' '));
+        }
+    }
+
+    // Each name shows whole where it fits (no longer cut to the width of another item); where it
+    // is cut, in any view, its tooltip holds it whole.
+    void cutNamesHaveTooltips_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        const QString long1 = "Дуже довга назва файлу, що ніяк не вміщується у два рядки під значком.txt";
+        const QString long2 = "Звіт про роботу відділу за перший квартал дві тисячі двадцять шостого року, остаточний.odt";
+        for (auto [style, tag] : {std::pair{TShellListView::vsIcon, "icon"}, {TShellListView::vsSmallIcon, "small icon"},
+                                  {TShellListView::vsList, "list"}, {TShellListView::vsReport, "report"}}) {
+            QTest::addRow("%s, short", tag) << int(style) << "file1.md" << false;
+            QTest::addRow("%s, short after a long one", tag) << int(style) << "a" << false;
+            QTest::addRow("%s, long", tag) << int(style) << long2 << true;
+        }
+        QTest::addRow("icon, two words") << int(TShellListView::vsIcon) << "Мережне оточення" << false;
+        QTest::addRow("icon, long on two lines") << int(TShellListView::vsIcon) << long1 << true;
+    }
+    void cutNamesHaveTooltips()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        const QStringList names{"a", "file1.md", "file30.md", "Мережне оточення",
+                                "Дуже довга назва файлу, що ніяк не вміщується у два рядки під значком.txt",
+                                "Звіт про роботу відділу за перший квартал дві тисячі двадцять шостого року, остаточний.odt"};
+        TShellListView v;
+        v.resize(576, 300);
+        v.setRoot(Folder(names));
+        v.setViewStyle(TShellListView::TViewStyle(style));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QAbstractItemView* view = v.View();
+        const QModelIndex index = view->model()->index(v.RowOf(name), 0);
+        const QRect rect = view->visualRect(index);
+        QVERIFY(!rect.isEmpty());
+        QToolTip::hideText();
+        const QPoint pos = rect.center();
+        QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &help);
+        QCOMPARE(QToolTip::isVisible(), cut);
+        if (cut)
+            QCOMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && name == "file1.md") {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT")
+                          + QStringLiteral("/shell_view_names_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'_')));
         }
     }
 
