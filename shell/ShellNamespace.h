@@ -93,6 +93,9 @@ QString SpecialText(Special s);
 struct Detail {
     QStringList columns; // the folder kind's detail columns that are text
     QString icon;        // icon theme name, if the item has its own
+    // Per detail column, the value it sorts by where its text would sort wrongly (bytes, seconds
+    // since the epoch); INT64_MIN or missing: by its text.
+    std::vector<qint64> keys;
 };
 
 struct Listing {

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -221,8 +222,22 @@ void TShellListView::Fill(const Location& loc)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_model->SetListing(loc, Read(loc, false));
     ++m_fillCount;
+    // A chosen order holds for the folders with the same columns; any other shows its own.
+    if (m_sortColumn >= 0 && m_sortKind == loc.kind)
+        m_model->sort(m_sortColumn, m_sortOrder);
+    else if (m_sortColumn >= 0)
+        ResetSort();
     if (m_style == vsReport)
         SizeColumns();
+}
+
+void TShellListView::ResetSort()
+{
+    m_sortColumn = -1;
+    if (m_tree) {
+        const QSignalBlocker quiet(m_tree->header());
+        m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
 }
 
 void TShellListView::Navigate(const Location& loc)
@@ -270,6 +285,18 @@ void TShellListView::ApplyStyle()
             m_tree->setAllColumnsShowFocus(true);
             m_tree->setIconSize(QSize(16, 16));
             m_tree->header()->setStretchLastSection(false);
+            // A click on a title sorts by it, a second one reverses; the arrow shows which.
+            m_tree->header()->setSectionsClickable(true);
+            m_tree->header()->setSortIndicatorShown(true);
+            m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+            connect(m_tree->header(), &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+                if (column < 0 || column >= m_model->columnCount())
+                    return;
+                m_sortColumn = column;
+                m_sortOrder = order;
+                m_sortKind = m_model->Location().kind;
+                m_model->sort(column, order);
+            });
             m_tree->header()->setSectionsMovable(false);
             m_tree->header()->viewport()->setMouseTracking(true);
             m_tree->header()->viewport()->installEventFilter(this);

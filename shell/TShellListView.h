@@ -82,6 +82,7 @@ private:
     void ApplyStyle();
     void SetupView(QAbstractItemView* view);
     void SizeColumns();
+    void ResetSort();
     void FitNameColumn();
     int ListWidth() const;
     int CurrentRow() const;
@@ -97,4 +98,7 @@ private:
     ShellModel* m_model;
     QListView* m_list;
     QTreeView* m_tree = nullptr;
+    int m_sortColumn = -1; // none chosen: the folder's own order
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
 };

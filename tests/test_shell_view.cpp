@@ -15,6 +15,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QFile>
@@ -531,6 +533,110 @@ private slots:
         v.resize(800, 155);
         QCoreApplication::processEvents();
         check();
+    }
+
+    // A click on a column title sorts by it, a second click reverses; folders stay first.
+    void sortByColumnTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("order");
+        const QStringList folders{"a2", "A10", "b"};
+        const QStringList reversed{"b", "A10", "a2"};
+        QTest::newRow("name") << "Ім’я" << 1 << folders + QStringList{"file1.txt", "file2.txt", "File10.txt"};
+        QTest::newRow("name, reversed") << "Ім’я" << 2 << reversed + QStringList{"File10.txt", "file2.txt", "file1.txt"};
+        QTest::newRow("size, by bytes") << "Розмір" << 1 << folders + QStringList{"file2.txt", "file1.txt", "File10.txt"};
+        QTest::newRow("size, reversed") << "Розмір" << 2 << reversed + QStringList{"File10.txt", "file1.txt", "file2.txt"};
+        QTest::newRow("modified, by time") << "Змінено" << 1 << folders + QStringList{"File10.txt", "file2.txt", "file1.txt"};
+        QTest::newRow("modified, reversed") << "Змінено" << 2 << reversed + QStringList{"file1.txt", "file2.txt", "File10.txt"};
+        QTest::newRow("back to ascending") << "Розмір" << 3 << folders + QStringList{"file2.txt", "file1.txt", "File10.txt"};
+    }
+    void sortByColumnTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, order);
+        // Sizes 9, 100, 1000 bytes; times: File10 oldest (2021), file2 (2024), file1 newest (2025),
+        // so neither the text of the size nor of the date gives the right order.
+        const QString dir = Folder({"b/", "A10/", "a2/"});
+        const struct {
+            const char* name;
+            int bytes;
+            QDateTime time;
+        } files[] = {{"file1.txt", 100, QDateTime(QDate(2025, 1, 2), QTime(8, 0))},
+                     {"file2.txt", 9, QDateTime(QDate(2024, 12, 31), QTime(8, 0))},
+                     {"File10.txt", 1000, QDateTime(QDate(2021, 11, 3), QTime(8, 0))}};
+        for (const auto& f : files) {
+            QFile file(dir + u'/' + QLatin1String(f.name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(f.bytes, 'x'));
+            QVERIFY(file.flush()); // a later flush would set the time again
+            QVERIFY(file.setFileTime(f.time, QFileDevice::FileModificationTime));
+        }
+        TShellListView v;
+        v.resize(576, 200);
+        v.setRoot(dir);
+        v.setViewStyle(TShellListView::vsReport);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto* tree = qobject_cast<QTreeView*>(v.View());
+        QHeaderView* header = tree->header();
+        const int column = v.ColumnTitles().indexOf(title);
+        QVERIFY(column >= 0);
+        Select(v, v.RowOf("file2.txt"));
+        for (int i = 0; i < clicks; ++i) {
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(v.ItemNames(), order);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), column);
+        QCOMPARE(header->sortIndicatorOrder(), clicks % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        // The current item stays on the same file.
+        QCOMPARE(tree->currentIndex().row(), v.RowOf("file2.txt"));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && clicks == 2 && title == "Розмір")
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_sorted_by_size.png"));
+        // The order holds over F5 and in the other views; a folder of another kind has its own.
+        Key(v, Qt::Key_F5);
+        QCOMPARE(v.ItemNames(), order);
+        v.setViewStyle(TShellListView::vsIcon);
+        QCOMPARE(v.ItemNames(), order);
+        v.setRoot("rfMyComputer");
+        v.setViewStyle(TShellListView::vsReport);
+        QCOMPARE(header->sortIndicatorSection(), -1);
+    }
+
+    // Dates of a virtual folder sort by time, not by their text.
+    void trashSortsByDeletionTime()
+    {
+        const QString trash = desktop.Trash();
+        const struct {
+            const char* name;
+            const char* date;
+        } items[] = {{"sorted-new.txt", "2025-01-02T08:00:00"}, {"sorted-old.txt", "2024-12-31T08:00:00"}, {"sorted-mid.txt", "2025-01-01T08:00:00"}};
+        for (const auto& i : items) {
+            desktop.Write(trash + "/files/" + i.name, "x");
+            desktop.Write(trash + "/info/" + i.name + ".trashinfo",
+                          QByteArray("[Trash Info]\nPath=/home/u/") + i.name + "\nDeletionDate=" + i.date + "\n");
+        }
+        const auto cleanup = qScopeGuard([&] {
+            for (const auto& i : items) {
+                QFile::remove(trash + "/files/" + i.name);
+                QFile::remove(trash + "/info/" + i.name + ".trashinfo");
+            }
+        });
+        TShellListView v;
+        v.setRoot("rfRecycleBin");
+        v.setViewStyle(TShellListView::vsReport);
+        const int column = v.ColumnTitles().indexOf("Дата видалення");
+        QVERIFY(column > 0);
+        qobject_cast<QTreeView*>(v.View())->header()->setSortIndicator(column, Qt::AscendingOrder);
+        QStringList mine;
+        for (const QString& name : v.ItemNames()) {
+            if (name.startsWith("sorted-"))
+                mine << name;
+        }
+        QCOMPARE(mine, QStringList({"sorted-old.txt", "sorted-mid.txt", "sorted-new.txt"}));
     }
 
     void navigationKeys()
