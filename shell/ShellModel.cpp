@@ -90,6 +90,25 @@ const char* FallbackOf(ItemKind kind)
     }
 }
 
+// The program's own pictures for the places of the desktop, for themes that lack them.
+const char* FallbackOf(const QString& iconName, ItemKind kind)
+{
+    static const struct {
+        const char* icon;
+        const char* file;
+    } own[] = {
+        {"computer", ":/art/dest_mycomputer.ico"},
+        {"folder-documents", ":/art/dest_documents.ico"},
+        {"network-workgroup", ":/art/dest_network.ico"},
+        {"user-trash", ":/art/dest_trash.ico"},
+    };
+    for (const auto& o : own) {
+        if (iconName == QLatin1String(o.icon))
+            return o.file;
+    }
+    return FallbackOf(kind);
+}
+
 } // namespace
 
 ShellModel::ShellModel(QObject* parent) : QAbstractTableModel(parent), m_columns(Columns(m_loc.kind)) {}
@@ -174,7 +193,7 @@ quint16 ShellModel::TypeOf(const Item& item) const
     QString name = iconName;
     if (name.isEmpty())
         name = item.kind == ItemKind::Folder ? QStringLiteral("folder") : item.kind == ItemKind::App ? QStringLiteral("application-x-executable") : QString();
-    return item.type = AddType(key, KindText(item.kind), ThemeIcon(name, FallbackOf(item.kind)));
+    return item.type = AddType(key, KindText(item.kind), ThemeIcon(name, FallbackOf(name, item.kind)));
 }
 
 const Item& ShellModel::Stated(int row) const

@@ -1,5 +1,6 @@
 // The shell list view as the program drives it: root semantics, clear, view styles, keys,
 // renaming, opening, and names and folders that misbehave.
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "ShellOps.h"
@@ -637,6 +638,34 @@ private slots:
                 mine << name;
         }
         QCOMPARE(mine, QStringList({"sorted-old.txt", "sorted-mid.txt", "sorted-new.txt"}));
+    }
+
+    // The four places of the desktop each show their own picture where the theme has none.
+    void desktopPlacesHaveTheirOwnIcons()
+    {
+        TShellListView v;
+        v.setRoot("rfDesktop");
+        const struct {
+            const char* name;
+            const char* theme;
+            const char* own;
+        } places[] = {{"Мій компютер", "computer", ":/art/dest_mycomputer.ico"},
+                      {"Мої документи", "folder-documents", ":/art/dest_documents.ico"},
+                      {"Мережне оточення", "network-workgroup", ":/art/dest_network.ico"},
+                      {"Корзина", "user-trash", ":/art/dest_trash.ico"}};
+        QList<QImage> shown;
+        for (const auto& p : places) {
+            const int row = v.RowOf(QString::fromUtf8(p.name));
+            QVERIFY2(row >= 0, p.name);
+            const QIcon icon = v.View()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            const QIcon expected = QIcon::hasThemeIcon(QLatin1String(p.theme)) ? QIcon::fromTheme(QLatin1String(p.theme))
+                                                                              : LayoutIcon(QLatin1String(p.own));
+            QVERIFY2(!expected.isNull(), p.own);
+            const QImage image = icon.pixmap(32).toImage();
+            QCOMPARE(image, expected.pixmap(32).toImage());
+            QVERIFY2(!shown.contains(image), p.name);
+            shown << image;
+        }
     }
 
     void navigationKeys()
