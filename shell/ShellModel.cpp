@@ -2,12 +2,16 @@
 
 #include "Controls.h"
 #include "Files.h"
+#include "NaturalSort.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QLocale>
 #include <QMimeDatabase>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Shell;
 
@@ -84,6 +88,25 @@ const char* FallbackOf(ItemKind kind)
     default:
         return ":/art/kind_file.ico";
     }
+}
+
+// The program's own pictures for the places of the desktop, for themes that lack them.
+const char* FallbackOf(const QString& iconName, ItemKind kind)
+{
+    static const struct {
+        const char* icon;
+        const char* file;
+    } own[] = {
+        {"computer", ":/art/dest_mycomputer.ico"},
+        {"folder-documents", ":/art/dest_documents.ico"},
+        {"network-workgroup", ":/art/dest_network.ico"},
+        {"user-trash", ":/art/dest_trash.ico"},
+    };
+    for (const auto& o : own) {
+        if (iconName == QLatin1String(o.icon))
+            return o.file;
+    }
+    return FallbackOf(kind);
 }
 
 } // namespace
@@ -170,7 +193,7 @@ quint16 ShellModel::TypeOf(const Item& item) const
     QString name = iconName;
     if (name.isEmpty())
         name = item.kind == ItemKind::Folder ? QStringLiteral("folder") : item.kind == ItemKind::App ? QStringLiteral("application-x-executable") : QString();
-    return item.type = AddType(key, KindText(item.kind), ThemeIcon(name, FallbackOf(item.kind)));
+    return item.type = AddType(key, KindText(item.kind), ThemeIcon(name, FallbackOf(name, item.kind)));
 }
 
 const Item& ShellModel::Stated(int row) const
@@ -270,4 +293,76 @@ bool ShellModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (name == ItemAt(index.row()).name)
         return false; // left as it was: nothing to do, even for a name shown with replacements
     return renamer ? renamer(index.row(), name) : false;
+}
+
+void ShellModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount() || rowCount() < 2)
+        return;
+    const int role = m_columns[size_t(column)].role;
+    const int rows = rowCount();
+    // One key per row, looked up once: a comparison must not stat a file.
+    std::vector<qint64> numbers;
+    QStringList texts;
+    const bool numeric = role == ColSize || role == ColModified || [&] {
+        if (role < 0)
+            return false;
+        for (const Detail& d : m_listing.details) {
+            if (size_t(role) < d.keys.size() && d.keys[size_t(role)] != INT64_MIN)
+                return true;
+        }
+        return false;
+    }();
+    if (numeric) {
+        numbers.resize(size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            if (role == ColSize || role == ColModified) {
+                const Item& item = Stated(r);
+                const bool sized = item.kind == ItemKind::File || item.kind == ItemKind::Font;
+                numbers[size_t(r)] = role == ColModified ? item.mtime : sized ? item.size : INT64_MIN;
+            } else {
+                const Detail* d = DetailOf(ItemAt(r));
+                numbers[size_t(r)] = d && size_t(role) < d->keys.size() ? d->keys[size_t(role)] : INT64_MIN;
+            }
+        }
+    } else if (role != ColName) {
+        texts.reserve(rows);
+        for (int r = 0; r < rows; ++r)
+            texts << Text(r, column);
+    }
+    const bool down = order == Qt::DescendingOrder;
+    std::vector<int> perm(static_cast<size_t>(rows));
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const Item& x = ItemAt(a);
+        const Item& y = ItemAt(b);
+        if (x.IsContainer() != y.IsContainer())
+            return x.IsContainer();
+        int c = 0;
+        if (numeric) {
+            const qint64 p = numbers[size_t(a)], q = numbers[size_t(b)];
+            c = p < q ? -1 : p > q ? 1 : 0;
+        } else if (role != ColName) {
+            c = NaturalCompare(texts[a], texts[b]);
+        }
+        if (c == 0)
+            c = NaturalCompare(x.name, y.name);
+        return down ? c > 0 : c < 0;
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Item> sorted;
+    sorted.reserve(size_t(rows));
+    std::vector<int> newRow(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        sorted.push_back(std::move(m_listing.items[size_t(perm[size_t(i)])]));
+        newRow[size_t(perm[size_t(i)])] = i;
+    }
+    m_listing.items = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << index(newRow[size_t(i.row())], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -22,6 +22,7 @@ public:
     void RemoveItem(int row);
     void RenameItem(int row, const QByteArray& raw);
     QString Text(int row, int column) const;
+    int ColumnRole(int column) const { return m_columns[size_t(column)].role; }
     QString TypeText(int row) const;
     QIcon Icon(int row) const;
 
@@ -34,6 +35,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Folders stay first in either order; names in natural order, sizes by bytes, dates by time.
+    // Rows keep their selection and current state.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     struct TypeEntry {

@@ -301,6 +301,7 @@ void ReadComputer(Listing& out)
         const QString kindText = network ? QStringLiteral("Мережний диск") : removable ? QStringLiteral("Знімний диск") : QStringLiteral("Локальний диск");
         const QString icon = network ? QStringLiteral("folder-remote") : removable ? QStringLiteral("drive-removable-media") : QStringLiteral("drive-harddisk");
         item.detail = quint32(AddDetail(out, {kindText, FormatSize(v.bytesTotal()), FormatSize(v.bytesAvailable()), QString::fromUtf8(type)}, icon));
+        out.details.back().keys = {INT64_MIN, v.bytesTotal(), v.bytesAvailable()};
         out.items.push_back(std::move(item));
     }
     // The root file system first, then the others in natural order.
@@ -408,6 +409,7 @@ void ReadTrash(const Location& loc, bool statAll, Listing& out)
         }
         const QString deleted = info.deleted.isValid() ? QLocale(QLocale::Ukrainian).toString(info.deleted, QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
         item.detail = quint32(AddDetail(out, {location, deleted}));
+        out.details.back().keys = {INT64_MIN, info.deleted.isValid() ? info.deleted.toSecsSinceEpoch() : INT64_MIN};
     }
     SortItems(out.items);
 }
@@ -641,6 +643,7 @@ void ReadRecent(Listing& out)
         item.SetSpecial(SpecialOfMode(st.st_mode));
         ApplyStat(item, st);
         item.detail = quint32(AddDetail(out, {QString::fromUtf8(DirName(e.path)), e.used.isValid() ? uk.toString(e.used.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm")) : QString()}));
+        out.details.back().keys = {INT64_MIN, e.used.isValid() ? e.used.toSecsSinceEpoch() : INT64_MIN};
         out.items.push_back(std::move(item));
     }
 }
@@ -1115,6 +1118,13 @@ bool SameLatinCaseOf(A a, B b)
     return true;
 }
 } // namespace
+
+bool SameRoot(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    return SameLatinCase(a, b) && IsSpecialName(a);
+}
 
 bool SameLatinCase(QStringView a, QStringView b) { return SameLatinCaseOf(a, b); }
 bool SameLatinCase(QStringView a, QLatin1String b) { return SameLatinCaseOf(a, b); }

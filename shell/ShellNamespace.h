@@ -93,6 +93,9 @@ QString SpecialText(Special s);
 struct Detail {
     QStringList columns; // the folder kind's detail columns that are text
     QString icon;        // icon theme name, if the item has its own
+    // Per detail column, the value it sorts by where its text would sort wrongly (bytes, seconds
+    // since the epoch); INT64_MIN or missing: by its text.
+    std::vector<qint64> keys;
 };
 
 struct Listing {
@@ -114,6 +117,9 @@ bool SameLatinCase(QStringView a, QLatin1String b);
 
 // The eleven special-folder names, Latin letters compared without case.
 bool IsSpecialName(const QString& root);
+// Two root texts name the same root: the same special name (Latin letters without case) or the
+// same path, compared exactly (Linux tells "Docs" from "docs").
+bool SameRoot(const QString& a, const QString& b);
 // Resolves a root text. False when it names nothing this machine has.
 bool Resolve(const QString& root, Location& out);
 

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "NameDelegate.h"
 #include "ShellModel.h"
 #include "ShellOps.h"
 #include "ShellProperties.h"
@@ -17,6 +18,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -27,6 +30,8 @@
 using namespace Shell;
 
 namespace {
+
+constexpr int kNameLeast = 140; // the name column never gets narrower than this when fitted
 
 void Report(const QString& message)
 {
@@ -94,7 +99,7 @@ QString TShellListView::Root() const { return m_root; }
 
 void TShellListView::setRoot(const QString& root)
 {
-    if (SameLatinCase(root, m_root))
+    if (SameRoot(root, m_root))
         return;
     QString text = root;
     if (!IsSpecialName(text) && text.endsWith(u':'))
@@ -151,7 +156,12 @@ TShellListView::TViewStyle TShellListView::ViewStyle() const { return m_style; }
 
 void TShellListView::setViewStyle(TViewStyle style)
 {
-    if (style == m_style && (style != vsReport || m_tree))
+    if (style == m_style && m_style == vsReport && m_tree) {
+        // Chosen again: the columns are built afresh, as for a new folder.
+        SizeColumns();
+        return;
+    }
+    if (style == m_style && style != vsReport)
         return;
     m_style = style;
     ApplyStyle();
@@ -212,8 +222,22 @@ void TShellListView::Fill(const Location& loc)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_model->SetListing(loc, Read(loc, false));
     ++m_fillCount;
+    // A chosen order holds for the folders with the same columns; any other shows its own.
+    if (m_sortColumn >= 0 && m_sortKind == loc.kind)
+        m_model->sort(m_sortColumn, m_sortOrder);
+    else if (m_sortColumn >= 0)
+        ResetSort();
     if (m_style == vsReport)
         SizeColumns();
+}
+
+void TShellListView::ResetSort()
+{
+    m_sortColumn = -1;
+    if (m_tree) {
+        const QSignalBlocker quiet(m_tree->header());
+        m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
 }
 
 void TShellListView::Navigate(const Location& loc)
@@ -226,6 +250,7 @@ void TShellListView::Navigate(const Location& loc)
 void TShellListView::SetupView(QAbstractItemView* view)
 {
     view->setAccessibleName(QStringLiteral("Список папки")); // what a screen reader calls it
+    view->setItemDelegate(new NameDelegate(view));
     view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -248,6 +273,10 @@ void TShellListView::SetupView(QAbstractItemView* view)
 void TShellListView::ApplyStyle()
 {
     const int current = CurrentRow();
+    // Hiding the focused view would hand the focus to the next control (the path line, all
+    // selected, where Backspace erases it): the new view takes it first.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
     if (m_style == vsReport) {
         if (!m_tree) {
             m_tree = new QTreeView(this);
@@ -256,24 +285,34 @@ void TShellListView::ApplyStyle()
             m_tree->setUniformRowHeights(true);
             m_tree->setAllColumnsShowFocus(true);
             m_tree->setIconSize(QSize(16, 16));
-            m_tree->header()->setStretchLastSection(true);
+            m_tree->header()->setStretchLastSection(false);
+            // A click on a title sorts by it, a second one reverses; the arrow shows which.
+            m_tree->header()->setSectionsClickable(true);
+            m_tree->header()->setSortIndicatorShown(true);
+            m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+            connect(m_tree->header(), &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+                if (column < 0 || column >= m_model->columnCount())
+                    return;
+                m_sortColumn = column;
+                m_sortOrder = order;
+                m_sortKind = m_model->Location().kind;
+                m_model->sort(column, order);
+            });
             m_tree->header()->setSectionsMovable(false);
             m_tree->header()->viewport()->setMouseTracking(true);
             m_tree->header()->viewport()->installEventFilter(this);
             layout()->addWidget(m_tree);
             SetupView(m_tree);
         }
+        m_tree->setModel(m_model);
+        m_tree->show();
+        SizeColumns();
+        setFocusProxy(m_tree);
+        if (hadFocus)
+            m_tree->setFocus(Qt::OtherFocusReason);
         m_list->setModel(nullptr);
         m_list->hide();
-        m_tree->setModel(m_model);
-        SizeColumns();
-        m_tree->show();
-        setFocusProxy(m_tree);
     } else {
-        if (m_tree) {
-            m_tree->setModel(nullptr);
-            m_tree->hide();
-        }
         m_list->setModel(nullptr);
         // Fixed cells: the layout never asks the rows for their sizes.
         if (m_style == vsIcon) {
@@ -281,7 +320,8 @@ void TShellListView::ApplyStyle()
             m_list->setMovement(QListView::Static);
             m_list->setFlow(QListView::LeftToRight);
             m_list->setIconSize(QSize(32, 32));
-            m_list->setGridSize(QSize(96, 68));
+            // Room for two lines of name under the icon.
+            m_list->setGridSize(QSize(96, qMax(68, 32 + 2 * m_list->fontMetrics().lineSpacing() + 14)));
             m_list->setWordWrap(true);
         } else {
             m_list->setViewMode(QListView::ListMode);
@@ -297,6 +337,12 @@ void TShellListView::ApplyStyle()
         m_list->setModel(m_model);
         m_list->show();
         setFocusProxy(m_list);
+        if (hadFocus)
+            m_list->setFocus(Qt::OtherFocusReason);
+        if (m_tree) {
+            m_tree->setModel(nullptr);
+            m_tree->hide();
+        }
     }
     if (current >= 0 && current < ItemCount())
         View()->setCurrentIndex(m_model->index(current, 0));
@@ -306,16 +352,74 @@ void TShellListView::SizeColumns()
 {
     if (!m_tree || !m_tree->model())
         return;
-    // Widths from the titles only: measuring 100 000 rows would cost more than reading them.
+    // The other columns take what their titles and the first rows need (measuring 100 000 rows
+    // would cost more than reading them); the name column takes the rest.
     QHeaderView* header = m_tree->header();
-    const QFontMetrics fm(header->font());
-    const std::vector<Column> columns = Columns(m_model->Location().kind);
-    for (int c = 0; c < int(columns.size()); ++c) {
-        const int title = fm.horizontalAdvance(columns[size_t(c)].title) + 24;
-        const int role = columns[size_t(c)].role;
-        const int least = role == ColName ? 220 : role == ColType ? 170 : role == ColSize ? 90 : 120;
-        header->resizeSection(c, qMax(least, title));
+    const QFontMetrics titleFm(header->font());
+    const QFontMetrics cellFm(m_tree->font());
+    const int columns = m_model->columnCount();
+    const int sampled = qMin(ItemCount(), 64);
+    std::vector<int> least(static_cast<size_t>(columns)), wanted(static_cast<size_t>(columns));
+    int total = 0, slack = 0;
+    for (int c = 1; c < columns; ++c) {
+        least[size_t(c)] = titleFm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 24;
+        int w = least[size_t(c)];
+        const int role = m_model->ColumnRole(c);
+        if (role == ColSize || role == ColModified) {
+            // Known shapes, so that no file is looked at before it is shown.
+            for (const QString& sample : role == ColSize ? QStringList{FormatSize(1023), FormatSize(1023LL << 30)} : QStringList{FormatTime(0)})
+                w = qMax(w, cellFm.horizontalAdvance(sample) + 16);
+        } else {
+            for (int r = 0; r < sampled; ++r)
+                w = qMax(w, cellFm.horizontalAdvance(m_model->Text(r, c)) + 16);
+        }
+        wanted[size_t(c)] = qMin(w, 260);
+        wanted[size_t(c)] = qMax(wanted[size_t(c)], least[size_t(c)]);
+        total += wanted[size_t(c)];
+        slack += wanted[size_t(c)] - least[size_t(c)];
     }
+    // Too wide for the list: the long cells give way first, never below their titles.
+    const int room = ListWidth() - kNameLeast;
+    if (total > room && slack > 0) {
+        const int cut = qMin(total - room, slack);
+        int left = cut;
+        for (int c = 1; c < columns; ++c) {
+            const int part = int(qint64(cut) * (wanted[size_t(c)] - least[size_t(c)]) / slack);
+            wanted[size_t(c)] -= part;
+            left -= part;
+        }
+        for (int c = 1; c < columns && left > 0; ++c) { // what the rounding left over
+            const int part = qMin(left, wanted[size_t(c)] - least[size_t(c)]);
+            wanted[size_t(c)] -= part;
+            left -= part;
+        }
+    }
+    for (int c = 1; c < columns; ++c)
+        header->resizeSection(c, wanted[size_t(c)]);
+    FitNameColumn();
+}
+
+int TShellListView::ListWidth() const
+{
+    if (!m_tree)
+        return 0;
+    // Before the first showing the viewport has no size yet: the view's own size less its frame
+    // and a vertical scroll bar stands in for it.
+    if (m_tree->isVisible() && m_tree->viewport()->width() > 0)
+        return m_tree->viewport()->width();
+    const int frame = 2 * m_tree->frameWidth();
+    return qMax(0, width() - frame - m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+void TShellListView::FitNameColumn()
+{
+    if (!m_tree || !m_tree->model() || m_model->columnCount() == 0)
+        return;
+    QHeaderView* header = m_tree->header();
+    int others = 0;
+    for (int c = 1; c < m_model->columnCount(); ++c)
+        others += header->sectionSize(c);
+    header->resizeSection(0, qMax(kNameLeast, ListWidth() - others));
 }
 
 int TShellListView::CurrentRow() const
@@ -468,6 +572,10 @@ void TShellListView::ShowMenu(const QPoint& pos)
 
 bool TShellListView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && m_tree && watched == m_tree->viewport()) {
+        FitNameColumn();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove) {
         emit MouseMove();
         return QWidget::eventFilter(watched, event);

@@ -25,7 +25,7 @@ public:
     ~TShellListView() override;
 
     QString Root() const;
-    // Same root (Latin letters compared without case): nothing happens. Otherwise resolves
+    // Same root (a special name in any Latin case, or the same path exactly): nothing happens. Otherwise resolves
     // and refills; on failure keeps the old root, folder and items and throws
     // Exception("Error setting path: \"<root>\"").
     void setRoot(const QString& root);
@@ -82,6 +82,9 @@ private:
     void ApplyStyle();
     void SetupView(QAbstractItemView* view);
     void SizeColumns();
+    void ResetSort();
+    void FitNameColumn();
+    int ListWidth() const;
     int CurrentRow() const;
     void ShowMenu(const QPoint& pos);
 
@@ -95,4 +98,7 @@ private:
     ShellModel* m_model;
     QListView* m_list;
     QTreeView* m_tree = nullptr;
+    int m_sortColumn = -1; // none chosen: the folder's own order
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
 };

@@ -7,6 +7,8 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,6 +138,7 @@ private slots:
     void rightAndMiddleReleasesActUnderThePointer_data();
     void rightAndMiddleReleasesActUnderThePointer();
     void hoverFaceGoesBackAfterAMenuItem();
+    void viewChoicesKeepTheFocusInTheList();
 
 private:
     std::unique_ptr<FakeSystem> fake;
@@ -464,6 +467,31 @@ void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
     const QImage b = other->grab().toImage();
     for (const QPoint p : {QPoint(5, 8), QPoint(5, 15), QPoint(below->width() - 6, 20)})
         QCOMPARE(QColor(a.pixel(p)), QColor(b.pixel(p)));
+}
+
+// Choosing a view from the View menu while the list has the focus leaves it there: the path line
+// must not take it with all its text selected, or the next Backspace would erase the path.
+void NavigationTest::viewChoicesKeepTheFocusInTheList()
+{
+    auto* ui = Form1->ui.get();
+    auto* list = ui->ShellListView1;
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    list->setFocus();
+    QCOMPARE(QApplication::focusWidget(), list->View());
+    const QString path = ui->Edit1->text();
+    ClickMouse(ui->Label4);
+    for (const auto& [at, style] : {std::pair{QPoint(121, 72), TShellListView::vsReport}, {QPoint(121, 72), TShellListView::vsReport},
+                                    {QPoint(121, 30), TShellListView::vsIcon}, {QPoint(121, 50), TShellListView::vsList}}) {
+        MoveMouse(Form1, at - QPoint(1, 0));
+        MoveMouse(Form1, at);
+        ClickMouse(Form1, Qt::LeftButton, at);
+        QCOMPARE(list->ViewStyle(), style);
+        QCOMPARE(QApplication::focusWidget(), list->View());
+        QVERIFY(!ui->Edit1->hasSelectedText());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(ui->Edit1->text(), path);
 }
 
 QTEST_MAIN(NavigationTest)

@@ -1,10 +1,12 @@
 // The shell list view as the program drives it: root semantics, clear, view styles, keys,
 // renaming, opening, and names and folders that misbehave.
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "ShellOps.h"
 #include "FakeDesktop.h"
 #include "ShellNamespace.h"
+#include "NameDelegate.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -14,6 +16,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QScopeGuard>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -22,7 +28,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <climits>
@@ -90,23 +98,25 @@ private slots:
         QCOMPARE(v.ViewStyle(), TShellListView::vsIcon);
     }
 
-    void sameRootIgnoredLatinCaseOnly_data()
+    void sameRootFoldsSpecialNamesOnly_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("refills");
         QTest::newRow("special, other case") << "rfPersonal" << "RFPERSONAL" << false;
-        QTest::newRow("path, latin case") << "/tmp" << "/TMP" << false; // not a refill even if /TMP is absent
+        QTest::newRow("path, latin case differs") << "Docs" << "docs" << true;
         QTest::newRow("path, cyrillic case differs") << "Документи" << "ДОКУМЕНТИ" << true;
+        QTest::newRow("path, same text") << "Docs" << "Docs" << false;
         QTest::newRow("trailing slash is another text") << "/tmp" << "/tmp/" << true;
     }
-    void sameRootIgnoredLatinCaseOnly()
+    void sameRootFoldsSpecialNamesOnly()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, refills);
         QDir::setCurrent(desktop.Home());
-        QDir().mkpath(desktop.Home() + "/ДОКУМЕНТИ");
+        for (const char* name : {"/ДОКУМЕНТИ", "/Docs", "/docs"})
+            QDir().mkpath(desktop.Home() + name);
         TShellListView v;
         v.setRoot(first);
         const int fills = v.FillCount();
@@ -198,10 +208,14 @@ private slots:
                                                          << QStringList{"1"};
         QTest::newRow("nested: outer end reads") << QStringList{"begin", "begin", "two", "end", "end"} << 1 << 0 << "two" << "two"
                                                  << QStringList{"2"};
-        QTest::newRow("held: same root") << QStringList{"begin", "ONE", "end"} << 0 << 0 << "one" << "one" << QStringList{"1"};
+        QTest::newRow("held: same root") << QStringList{"begin", "one", "end"} << 0 << 0 << "one" << "one" << QStringList{"1"};
+        // A search whose last match lies in "One" beside "one" ends there.
+        QTest::newRow("held: last root differs in case only") << QStringList{"begin", "two", "one", "One", "end"} << 1 << 0 << "One"
+                                                               << "One" << QStringList{"1b"};
+        QTest::newRow("unheld: other case is another folder") << QStringList{"One"} << 1 << 0 << "One" << "One" << QStringList{"1b"};
         QTest::newRow("held: back to the first root") << QStringList{"begin", "two", "one", "end"} << 0 << 0 << "one" << "one"
                                                       << QStringList{"1"};
-        QTest::newRow("cleared, same root, unheld") << QStringList{"clear", "ONE"} << 0 << 0 << "one" << "one" << QStringList{};
+        QTest::newRow("cleared, same root, unheld") << QStringList{"clear", "one"} << 0 << 0 << "one" << "one" << QStringList{};
         QTest::newRow("cleared, same root, held") << QStringList{"clear", "begin", "one", "end"} << 0 << 0 << "one" << "one"
                                                   << QStringList{};
         QTest::newRow("cleared, other root, held") << QStringList{"clear", "begin", "two", "end"} << 1 << 0 << "two" << "two"
@@ -224,8 +238,9 @@ private slots:
         QFETCH(QString, root);
         QFETCH(QString, folder);
         QFETCH(QStringList, items);
-        const QString base = Folder({"one/", "two/"});
+        const QString base = Folder({"one/", "two/", "One/"});
         desktop.Write(base + "/one/1", "1");
+        desktop.Write(base + "/One/1b", "1b");
         desktop.Write(base + "/two/2", "2");
         const auto path = [&](const QString& name) { return base + u'/' + name; };
 
@@ -314,6 +329,95 @@ private slots:
         }
     }
 
+    void namesWrapOnTwoLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << "file1.md" << 1 << false;
+        QTest::newRow("two words") << "Мережне оточення" << 2 << false;
+        QTest::newRow("one long word") << "abcdefghijk" << 2 << false;
+        QTest::newRow("too long") << "Дуже довга назва файлу, що ніяк не вміщується у два рядки.txt" << 2 << true;
+        QTest::newRow("word longer than two lines") << QString(60, u'x') << 2 << true;
+        QTest::newRow("line breaks of its own") << "a\nb\nc" << 1 << false;
+        QTest::newRow("empty") << "" << 0 << false;
+    }
+    void namesWrapOnTwoLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        QFont font;
+        font.setPixelSize(12);
+        const QFontMetrics fm(font);
+        const int width = fm.horizontalAdvance(QStringLiteral("Мережне ")) + 4;
+        const Shell::NameLines wrapped = Shell::WrapName(name, font, width);
+        QCOMPARE(wrapped.lines.size(), lines);
+        QCOMPARE(wrapped.cut, cut);
+        for (const QString& line : wrapped.lines)
+            QVERIFY2(fm.horizontalAdvance(line.trimmed()) <= width, qPrintable(line));
+        QString joined = wrapped.lines.join(QString());
+        if (cut) {
+            QVERIFY(joined.endsWith(QChar(0x2026)));
+            joined.chop(1);
+            QVERIFY(name.startsWith(joined.trimmed()));
+        } else {
+            joined.replace(u' ', QString());
+            QCOMPARE(joined, QString(name).remove(u'\n').remove(u' '));
+        }
+    }
+
+    // Each name shows whole where it fits (no longer cut to the width of another item); where it
+    // is cut, in any view, its tooltip holds it whole.
+    void cutNamesHaveTooltips_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        const QString long1 = "Дуже довга назва файлу, що ніяк не вміщується у два рядки під значком.txt";
+        const QString long2 = "Звіт про роботу відділу за перший квартал дві тисячі двадцять шостого року, остаточний.odt";
+        for (auto [style, tag] : {std::pair{TShellListView::vsIcon, "icon"}, {TShellListView::vsSmallIcon, "small icon"},
+                                  {TShellListView::vsList, "list"}, {TShellListView::vsReport, "report"}}) {
+            QTest::addRow("%s, short", tag) << int(style) << "file1.md" << false;
+            QTest::addRow("%s, short after a long one", tag) << int(style) << "a" << false;
+            QTest::addRow("%s, long", tag) << int(style) << long2 << true;
+        }
+        QTest::addRow("icon, two words") << int(TShellListView::vsIcon) << "Мережне оточення" << false;
+        QTest::addRow("icon, long on two lines") << int(TShellListView::vsIcon) << long1 << true;
+    }
+    void cutNamesHaveTooltips()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        const QStringList names{"a", "file1.md", "file30.md", "Мережне оточення",
+                                "Дуже довга назва файлу, що ніяк не вміщується у два рядки під значком.txt",
+                                "Звіт про роботу відділу за перший квартал дві тисячі двадцять шостого року, остаточний.odt"};
+        TShellListView v;
+        v.resize(576, 300);
+        v.setRoot(Folder(names));
+        v.setViewStyle(TShellListView::TViewStyle(style));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QAbstractItemView* view = v.View();
+        const QModelIndex index = view->model()->index(v.RowOf(name), 0);
+        const QRect rect = view->visualRect(index);
+        QVERIFY(!rect.isEmpty());
+        QToolTip::hideText();
+        const QPoint pos = rect.center();
+        QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &help);
+        QCOMPARE(QToolTip::isVisible(), cut);
+        if (cut)
+            QCOMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && name == "file1.md") {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT")
+                          + QStringLiteral("/shell_view_names_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'_')));
+        }
+    }
+
     void reportColumnsFollowTheFolder()
     {
         TShellListView v;
@@ -330,6 +434,238 @@ private slots:
         v.setRoot("rfRecent");
         v.setViewStyle(TShellListView::vsReport);
         QCOMPARE(v.View()->model()->headerData(2, Qt::Horizontal).toString(), QString("Дата використання"));
+    }
+
+    // The list keeps the focus when its view is swapped: the path line below it must not take
+    // it (all its text selected, the next Backspace would erase it).
+    void focusStaysInTheListAcrossStyles()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* v = new TShellListView;
+        auto* edit = new QLineEdit(QStringLiteral("C:\\WINDOWS"));
+        layout->addWidget(v);
+        layout->addWidget(edit);
+        const QString dir = Folder({"inner/", "a.txt"});
+        v->setRoot(dir + "/inner");
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        v->setFocus();
+        QCOMPARE(QApplication::focusWidget(), v->View());
+        for (auto style : {TShellListView::vsReport, TShellListView::vsReport, TShellListView::vsIcon, TShellListView::vsList,
+                           TShellListView::vsSmallIcon, TShellListView::vsReport, TShellListView::vsList}) {
+            v->setViewStyle(style);
+            QCOMPARE(QApplication::focusWidget(), v->View());
+            QVERIFY(!edit->hasSelectedText());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(v->FolderName(), dir);
+        QCOMPARE(edit->text(), QStringLiteral("C:\\WINDOWS"));
+    }
+
+    // Each choice of the report view builds its columns again, also when it is already shown.
+    void reportChosenAgainRebuildsColumns()
+    {
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot(Folder({"a.txt", "b/"}));
+        v.show();
+        v.setViewStyle(TShellListView::vsReport);
+        QHeaderView* header = qobject_cast<QTreeView*>(v.View())->header();
+        QList<int> built;
+        for (int c = 0; c < header->count(); ++c)
+            built << header->sectionSize(c);
+        header->resizeSection(1, built[1] + 150);
+        header->resizeSection(0, 40);
+        v.setViewStyle(TShellListView::vsReport);
+        for (int c = 0; c < header->count(); ++c)
+            QCOMPARE(header->sectionSize(c), built[c]);
+    }
+
+    // In the report view the name column takes what the others leave: no sideways scrolling
+    // where the names fit, and no title or cell of the other columns cut.
+    void reportColumnsFit_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("plain folder") << "";
+        QTest::newRow("desktop") << "rfDesktop";
+        QTest::newRow("my computer") << "rfMyComputer";
+        QTest::newRow("trash") << "rfRecycleBin";
+        QTest::newRow("recent") << "rfRecent";
+        QTest::newRow("fonts") << "rfFonts";
+        QTest::newRow("network") << "rfNetwork";
+    }
+    void reportColumnsFit()
+    {
+        QFETCH(QString, root);
+        const QString dir = Folder({"report.odt", "notes.txt", "Фото 2024.jpg", "archive.tar.gz", "sub/"});
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot(root.isEmpty() ? dir : root);
+        v.show();
+        v.setViewStyle(TShellListView::vsReport);
+        auto* tree = qobject_cast<QTreeView*>(v.View());
+        QHeaderView* header = tree->header();
+        QCoreApplication::processEvents();
+        const auto check = [&] {
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c)
+                total += header->sectionSize(c);
+            QCOMPARE(total, tree->viewport()->width());
+            QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(header->sectionSize(0) >= 140);
+            const QFontMetrics titles(header->font()), cells(tree->font());
+            for (int c = 1; c < header->count(); ++c) {
+                const QString title = tree->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(c) >= titles.horizontalAdvance(title) + 12, qPrintable(title));
+                if (root.isEmpty()) {
+                    for (int r = 0; r < v.ItemCount(); ++r)
+                        QVERIFY2(header->sectionSize(c) >= cells.horizontalAdvance(v.ItemText(r, c)) + 8, qPrintable(v.ItemText(r, c)));
+                }
+            }
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && root.isEmpty())
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_report_fit.png"));
+        // The name column follows the list's width.
+        v.resize(800, 155);
+        QCoreApplication::processEvents();
+        check();
+    }
+
+    // A click on a column title sorts by it, a second click reverses; folders stay first.
+    void sortByColumnTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("order");
+        const QStringList folders{"a2", "A10", "b"};
+        const QStringList reversed{"b", "A10", "a2"};
+        QTest::newRow("name") << "Ім’я" << 1 << folders + QStringList{"file1.txt", "file2.txt", "File10.txt"};
+        QTest::newRow("name, reversed") << "Ім’я" << 2 << reversed + QStringList{"File10.txt", "file2.txt", "file1.txt"};
+        QTest::newRow("size, by bytes") << "Розмір" << 1 << folders + QStringList{"file2.txt", "file1.txt", "File10.txt"};
+        QTest::newRow("size, reversed") << "Розмір" << 2 << reversed + QStringList{"File10.txt", "file1.txt", "file2.txt"};
+        QTest::newRow("modified, by time") << "Змінено" << 1 << folders + QStringList{"File10.txt", "file2.txt", "file1.txt"};
+        QTest::newRow("modified, reversed") << "Змінено" << 2 << reversed + QStringList{"file1.txt", "file2.txt", "File10.txt"};
+        QTest::newRow("back to ascending") << "Розмір" << 3 << folders + QStringList{"file2.txt", "file1.txt", "File10.txt"};
+    }
+    void sortByColumnTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, order);
+        // Sizes 9, 100, 1000 bytes; times: File10 oldest (2021), file2 (2024), file1 newest (2025),
+        // so neither the text of the size nor of the date gives the right order.
+        const QString dir = Folder({"b/", "A10/", "a2/"});
+        const struct {
+            const char* name;
+            int bytes;
+            QDateTime time;
+        } files[] = {{"file1.txt", 100, QDateTime(QDate(2025, 1, 2), QTime(8, 0))},
+                     {"file2.txt", 9, QDateTime(QDate(2024, 12, 31), QTime(8, 0))},
+                     {"File10.txt", 1000, QDateTime(QDate(2021, 11, 3), QTime(8, 0))}};
+        for (const auto& f : files) {
+            QFile file(dir + u'/' + QLatin1String(f.name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(f.bytes, 'x'));
+            QVERIFY(file.flush()); // a later flush would set the time again
+            QVERIFY(file.setFileTime(f.time, QFileDevice::FileModificationTime));
+        }
+        TShellListView v;
+        v.resize(576, 200);
+        v.setRoot(dir);
+        v.setViewStyle(TShellListView::vsReport);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto* tree = qobject_cast<QTreeView*>(v.View());
+        QHeaderView* header = tree->header();
+        const int column = v.ColumnTitles().indexOf(title);
+        QVERIFY(column >= 0);
+        Select(v, v.RowOf("file2.txt"));
+        for (int i = 0; i < clicks; ++i) {
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(v.ItemNames(), order);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), column);
+        QCOMPARE(header->sortIndicatorOrder(), clicks % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        // The current item stays on the same file.
+        QCOMPARE(tree->currentIndex().row(), v.RowOf("file2.txt"));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && clicks == 2 && title == "Розмір")
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_view_sorted_by_size.png"));
+        // The order holds over F5 and in the other views; a folder of another kind has its own.
+        Key(v, Qt::Key_F5);
+        QCOMPARE(v.ItemNames(), order);
+        v.setViewStyle(TShellListView::vsIcon);
+        QCOMPARE(v.ItemNames(), order);
+        v.setRoot("rfMyComputer");
+        v.setViewStyle(TShellListView::vsReport);
+        QCOMPARE(header->sortIndicatorSection(), -1);
+    }
+
+    // Dates of a virtual folder sort by time, not by their text.
+    void trashSortsByDeletionTime()
+    {
+        const QString trash = desktop.Trash();
+        const struct {
+            const char* name;
+            const char* date;
+        } items[] = {{"sorted-new.txt", "2025-01-02T08:00:00"}, {"sorted-old.txt", "2024-12-31T08:00:00"}, {"sorted-mid.txt", "2025-01-01T08:00:00"}};
+        for (const auto& i : items) {
+            desktop.Write(trash + "/files/" + i.name, "x");
+            desktop.Write(trash + "/info/" + i.name + ".trashinfo",
+                          QByteArray("[Trash Info]\nPath=/home/u/") + i.name + "\nDeletionDate=" + i.date + "\n");
+        }
+        const auto cleanup = qScopeGuard([&] {
+            for (const auto& i : items) {
+                QFile::remove(trash + "/files/" + i.name);
+                QFile::remove(trash + "/info/" + i.name + ".trashinfo");
+            }
+        });
+        TShellListView v;
+        v.setRoot("rfRecycleBin");
+        v.setViewStyle(TShellListView::vsReport);
+        const int column = v.ColumnTitles().indexOf("Дата видалення");
+        QVERIFY(column > 0);
+        qobject_cast<QTreeView*>(v.View())->header()->setSortIndicator(column, Qt::AscendingOrder);
+        QStringList mine;
+        for (const QString& name : v.ItemNames()) {
+            if (name.startsWith("sorted-"))
+                mine << name;
+        }
+        QCOMPARE(mine, QStringList({"sorted-old.txt", "sorted-mid.txt", "sorted-new.txt"}));
+    }
+
+    // The four places of the desktop each show their own picture where the theme has none.
+    void desktopPlacesHaveTheirOwnIcons()
+    {
+        TShellListView v;
+        v.setRoot("rfDesktop");
+        const struct {
+            const char* name;
+            const char* theme;
+            const char* own;
+        } places[] = {{"Мій компютер", "computer", ":/art/dest_mycomputer.ico"},
+                      {"Мої документи", "folder-documents", ":/art/dest_documents.ico"},
+                      {"Мережне оточення", "network-workgroup", ":/art/dest_network.ico"},
+                      {"Корзина", "user-trash", ":/art/dest_trash.ico"}};
+        QList<QImage> shown;
+        for (const auto& p : places) {
+            const int row = v.RowOf(QString::fromUtf8(p.name));
+            QVERIFY2(row >= 0, p.name);
+            const QIcon icon = v.View()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            const QIcon expected = QIcon::hasThemeIcon(QLatin1String(p.theme)) ? QIcon::fromTheme(QLatin1String(p.theme))
+                                                                              : LayoutIcon(QLatin1String(p.own));
+            QVERIFY2(!expected.isNull(), p.own);
+            const QImage image = icon.pixmap(32).toImage();
+            QCOMPARE(image, expected.pixmap(32).toImage());
+            QVERIFY2(!shown.contains(image), p.name);
+            shown << image;
+        }
     }
 
     void navigationKeys()
