@@ -197,7 +197,7 @@ void SortItems(std::vector<Item>& items, size_t from = 0)
 
 int AddDetail(Listing& out, QStringList columns, QString icon = {})
 {
-    out.details.push_back(Detail{std::move(columns), std::move(icon)});
+    out.details.push_back(Detail{std::move(columns), std::move(icon), {}});
     return int(out.details.size());
 }
 
