@@ -191,23 +191,20 @@ void MainWindowTest::minimiseAndClose()
 
 namespace {
 
-int Darkest(const QImage& img)
+// The darkest and the brightest grey level of a picture.
+std::pair<int, int> GreyRange(const QImage& img)
 {
-    int v = 255;
+    int lo = 255, hi = 0;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            v = qMin(v, qGray(img.pixel(x, y)));
-    return v;
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(img.pixel(x, y));
+            lo = qMin(lo, g);
+            hi = qMax(hi, g);
+        }
+    return {lo, hi};
 }
-
-int Brightest(const QImage& img)
-{
-    int v = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            v = qMax(v, qGray(img.pixel(x, y)));
-    return v;
-}
+int Darkest(const QImage& img) { return GreyRange(img).first; }
+int Brightest(const QImage& img) { return GreyRange(img).second; }
 
 // A dark desktop theme's palette.
 QPalette DarkTheme()
