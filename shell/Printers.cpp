@@ -1,4 +1,5 @@
 #include "Printers.h"
+#include "ShellSources.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,5 +48,24 @@ QList<PrinterRecord> ListPrinters(QString* why)
         *why = module.error;
     return printers;
 }
+
+namespace detail {
+
+void ReadPrinters(Listing& out)
+{
+    // No print system: no printers, as with an unreadable folder.
+    for (const PrinterRecord& p : ListPrinters()) {
+        Item item;
+        item.kind = ItemKind::Printer;
+        item.name = p.description.isEmpty() ? p.name : p.description;
+        item.bytes = p.name.toUtf8();
+        item.flags = IfStated;
+        item.detail = quint32(AddDetail(out, {p.state, p.location, p.model}, QStringLiteral("printer")));
+        out.items.push_back(std::move(item));
+    }
+    SortItems(out.items);
+}
+
+} // namespace detail
 
 } // namespace Shell

@@ -1,0 +1,286 @@
+#include "ShellSources.h"
+
+#include "NaturalSort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Plain folders and the desktop, and what every reader of real folders shares.
+namespace Shell {
+
+namespace {
+
+FolderReadFault& ReadFault()
+{
+    static FolderReadFault fault;
+    return fault;
+}
+
+bool ContainerFirst(const Item& a, const Item& b)
+{
+    const bool ca = a.IsContainer(), cb = b.IsContainer();
+    if (ca != cb)
+        return ca;
+    return NaturalCompare(a.name, b.name) < 0;
+}
+
+} // namespace
+
+namespace detail {
+
+QByteArray Env(const char* name) { return qgetenv(name); }
+
+QByteArray DataHome()
+{
+    QByteArray d = Env("XDG_DATA_HOME");
+    if (d.isEmpty() || d[0] != '/')
+        d = QFile::encodeName(QDir::homePath()) + "/.local/share";
+    return d;
+}
+
+bool IsDir(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QByteArray BaseName(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QByteArray DirName(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray Join(const QByteArray& dir, const QByteArray& name)
+{
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+void SetName(Item& item, const char* raw, qsizetype len)
+{
+    item.name = QString::fromUtf8(raw, len);
+    bool ascii = true;
+    for (qsizetype i = 0; i < len; ++i) {
+        if (uchar(raw[i]) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        const QByteArray back = item.name.toUtf8();
+        if (back.size() != len || memcmp(back.constData(), raw, size_t(len)) != 0)
+            item.bytes = QByteArray(raw, len);
+    }
+}
+
+void ApplyStat(Item& item, const struct stat& st)
+{
+    // Only a regular file has a size worth showing: a FIFO's 0 or a link's own length is none.
+    item.size = S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    item.mtime = qint64(st.st_mtim.tv_sec);
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        item.flags |= IfReadOnly;
+    item.flags |= IfStated;
+}
+
+QByteArray DesktopFolder()
+{
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QByteArray DocumentsFolder()
+{
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+// d_type tells folders from files; fstatat runs only for links and
+// unknown types, or for every entry when the columns need sizes and times.
+void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
+{
+    if (ReadFault() && ReadFault()(path) != 0)
+        return; // as if open() had been refused
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    out.items.reserve(256);
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        Item item;
+        SetName(item, n, qsizetype(strlen(n)));
+        if (n[0] == '.')
+            item.flags |= IfHidden;
+        unsigned char type = e->d_type;
+        struct stat st;
+        bool stated = false;
+        if (type == DT_UNKNOWN || statAll) {
+            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                stated = true;
+                type = IFTODT(st.st_mode);
+            } else {
+                item.flags |= IfGone | IfStated;
+            }
+        }
+        Special special = Special::None;
+        if (type == DT_LNK) {
+            item.flags |= IfLink;
+            struct stat target;
+            // A link is a folder when it points at one; the link itself is never walked further.
+            if (::fstatat(fd, n, &target, 0) == 0) {
+                type = S_ISDIR(target.st_mode) ? DT_DIR : DT_REG;
+                special = SpecialOfMode(target.st_mode);
+                if (statAll) {
+                    st = target;
+                    stated = true;
+                }
+            } else {
+                special = SpecialOfBrokenLink(errno);
+            }
+        } else if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) {
+            special = SpecialOfMode(DTTOIF(type));
+        }
+        item.kind = type == DT_DIR ? ItemKind::Folder : ItemKind::File;
+        item.SetSpecial(special);
+        if (stated)
+            ApplyStat(item, st);
+        out.items.push_back(std::move(item));
+    }
+    ::closedir(dir);
+}
+
+void SortItems(std::vector<Item>& items, size_t from)
+{
+    std::sort(items.begin() + qsizetype(from), items.end(), ContainerFirst);
+}
+
+int AddDetail(Listing& out, QStringList columns, QString icon)
+{
+    out.details.push_back(Detail{std::move(columns), std::move(icon), {}});
+    return int(out.details.size());
+}
+
+void ReadDesktop(const Location& loc, bool statAll, Listing& out)
+{
+    static const struct {
+        const char* root;
+        const char* name;
+        const char* icon;
+    } places[] = {
+        {"rfMyComputer", "Мій компютер", "computer"},
+        {"rfPersonal", "Мої документи", "folder-documents"},
+        {"rfNetwork", "Мережне оточення", "network-workgroup"},
+        {"rfRecycleBin", "Корзина", "user-trash"},
+    };
+    for (const auto& p : places) {
+        Item item;
+        item.kind = ItemKind::Place;
+        item.name = QString::fromUtf8(p.name);
+        item.bytes = p.root;
+        item.flags = IfStated;
+        item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(p.icon)));
+        out.items.push_back(std::move(item));
+    }
+    const size_t first = out.items.size();
+    if (!loc.path.isEmpty())
+        ReadFolder(loc.path, statAll, out);
+    SortItems(out.items, first);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+void SetFolderReadFault(FolderReadFault fault) { ReadFault() = std::move(fault); }
+
+void StatItem(const Location& loc, const Item& item, Item& out)
+{
+    out.flags |= IfStated;
+    const QByteArray path = ItemPath(loc, item);
+    struct stat st;
+    if (path.isEmpty())
+        return;
+    if (::lstat(path.constData(), &st) != 0) {
+        out.flags |= IfGone;
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (::stat(path.constData(), &target) == 0)
+            st = target;
+        else
+            out.SetSpecial(SpecialOfBrokenLink(errno));
+    }
+    if (out.SpecialKind() == Special::None)
+        out.SetSpecial(SpecialOfMode(st.st_mode));
+    ApplyStat(out, st);
+}
+
+Special SpecialOfMode(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+    case S_IFREG:
+        return Special::None;
+    case S_IFIFO:
+        return Special::Fifo;
+    case S_IFCHR:
+        return Special::CharDevice;
+    case S_IFBLK:
+        return Special::BlockDevice;
+    case S_IFSOCK:
+        return Special::Socket;
+    case S_IFLNK:
+        return Special::DanglingLink;
+    default:
+        return Special::Other;
+    }
+}
+
+Special SpecialOfBrokenLink(int err) { return err == ELOOP ? Special::LinkLoop : Special::DanglingLink; }
+
+QString SpecialText(Special s)
+{
+    switch (s) {
+    case Special::None:
+        return {};
+    case Special::Fifo:
+        return QStringLiteral("Іменований канал (FIFO)");
+    case Special::CharDevice:
+        return QStringLiteral("Символьний пристрій");
+    case Special::BlockDevice:
+        return QStringLiteral("Блоковий пристрій");
+    case Special::Socket:
+        return QStringLiteral("Сокет");
+    case Special::LinkLoop:
+        return QStringLiteral("Зациклене символьне посилання");
+    case Special::DanglingLink:
+        return QStringLiteral("Розірване символьне посилання");
+    case Special::Other:
+        break;
+    }
+    return QStringLiteral("Особливий файл");
+}
+
+} // namespace Shell

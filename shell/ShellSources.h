@@ -1,0 +1,49 @@
+#pragma once
+// What the readers of the namespace's places share; each place is read by its own unit, and
+// ShellNamespace.cpp only resolves roots and dispatches to them.
+#include "ShellNamespace.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <vector>
+
+struct stat;
+
+namespace Shell::detail {
+
+QByteArray Env(const char* name);
+QByteArray DataHome(); // $XDG_DATA_HOME, or ~/.local/share
+bool IsDir(const QByteArray& path);
+QByteArray BaseName(const QByteArray& path);
+QByteArray DirName(const QByteArray& path);
+QByteArray Join(const QByteArray& dir, const QByteArray& name);
+QByteArray DesktopFolder();
+QByteArray DocumentsFolder();
+
+// Display text of file-name bytes; the raw bytes are kept only when the text cannot give them back.
+void SetName(Item& item, const char* raw, qsizetype len);
+void ApplyStat(Item& item, const struct stat& st);
+// The entries of one real folder, unsorted; nothing when it cannot be read.
+void ReadFolder(const QByteArray& path, bool statAll, Listing& out);
+// Containers first, then natural order of names, from the given index on.
+void SortItems(std::vector<Item>& items, size_t from = 0);
+// Adds a detail record and gives the value for Item::detail.
+int AddDetail(Listing& out, QStringList columns, QString icon = {});
+
+// The readers, one per kind of place.
+void ReadDesktop(const Location& loc, bool statAll, Listing& out); // Folders.cpp
+void ReadComputer(Listing& out);                                   // Volumes.cpp
+void ReadNetwork(Listing& out);                                    // Volumes.cpp
+void ReadTrash(const Location& loc, bool statAll, Listing& out);   // Trash.cpp
+void ReadStartMenu(Listing& out);                                  // Applications.cpp
+void ReadCategory(const Location& loc, Listing& out);              // Applications.cpp
+void ReadControlPanel(Listing& out);                               // Applications.cpp
+QString CategoryName(const QByteArray& key);                       // empty when unknown
+void ReadFonts(Listing& out);                                      // Fonts.cpp
+void ReadPrinters(Listing& out);                                   // Printers.cpp
+void ReadRecent(Listing& out);                                     // Recent.cpp
+
+} // namespace Shell::detail
