@@ -164,7 +164,9 @@ QByteArray ItemPath(const Location& loc, const Item& item)
     switch (item.kind) {
     case ItemKind::Folder:
     case ItemKind::File:
-        if (loc.kind == FolderKind::Recent)
+        // Recent files and items of the Trash (which may lie in another volume's trash) keep
+        // their whole path.
+        if (loc.kind == FolderKind::Recent || (loc.kind == FolderKind::Trash && item.bytes.startsWith('/')))
             return item.bytes;
         return IsFileSystemListing(loc.kind) ? Join(loc.path, item.RawName()) : QByteArray();
     case ItemKind::Volume:

@@ -1,6 +1,7 @@
 #include "ShellProperties.h"
 
 #include "ShellModel.h"
+#include "TrashOps.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -62,7 +63,18 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
     struct statx sx;
     if (!path.isEmpty() && (item.kind == ItemKind::File || item.kind == ItemKind::Folder || item.kind == ItemKind::Font)) {
         const qsizetype slash = path.lastIndexOf('/');
-        add(QStringLiteral("Розташування:"), QString::fromUtf8(slash <= 0 ? QByteArray("/") : path.left(slash)));
+        TrashEntry trashed;
+        if (loc.kind == FolderKind::Trash && TrashEntryOf(path, trashed)) {
+            // Where it came from and when, as its info file tells.
+            add(QStringLiteral("Розташування:"), DisplayName(loc));
+            const qsizetype origSlash = trashed.original.lastIndexOf('/');
+            add(QStringLiteral("Початкове розташування:"),
+                trashed.original.isEmpty() ? QStringLiteral("невідоме")
+                                           : QString::fromUtf8(origSlash <= 0 ? QByteArray("/") : trashed.original.left(origSlash)));
+            add(QStringLiteral("Дата видалення:"), trashed.deleted.isValid() ? FormatTime(trashed.deleted.toSecsSinceEpoch()) : QStringLiteral("невідома"));
+        } else {
+            add(QStringLiteral("Розташування:"), QString::fromUtf8(slash <= 0 ? QByteArray("/") : path.left(slash)));
+        }
         if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
             const bool link = S_ISLNK(sx.stx_mode);
             struct stat target;

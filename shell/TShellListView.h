@@ -68,6 +68,12 @@ public:
     void CopyLocation(int row);
     // The context menu of a row, as the right click shows it (the caller owns it).
     QMenu* CreateContextMenu(int row, QWidget* parent);
+    // The menu of the list's empty area: in the Trash, emptying it; nullptr elsewhere.
+    QMenu* CreateFolderMenu(QWidget* parent);
+    // The Trash's commands, for the rows given; each asks what it must and refreshes the list.
+    void RestoreFromTrash(const QList<int>& rows);
+    void DeleteFromTrash(const QList<int>& rows);
+    void EmptyTheTrash();
 
 signals:
     void MouseMove();
@@ -87,6 +93,7 @@ private:
     int ListWidth() const;
     int CurrentRow() const;
     void ShowMenu(const QPoint& pos);
+    QList<int> MenuRows(int row) const; // the selection when the row is in it, else the row
 
     QString m_root;
     TViewStyle m_style = vsIcon;

@@ -1,55 +1,46 @@
 #include "ShellSources.h"
 
-#include "Files.h"
+#include "TrashOps.h"
 
 #include <QLocale>
 
-// The user's Trash: its files with what their info files tell.
+// The user's Trash, with those of other volumes: their files with what their info files tell.
 namespace Shell {
 
 using namespace detail;
-
-namespace {
-
-constexpr std::int64_t kMaxTrashInfoBytes = 64 * 1024;
-
-TrashInfo ReadTrashInfo(const QByteArray& file)
-{
-    // Opened by its bytes, and only when it is a small regular file: a FIFO put in its place
-    // must not stall the list.
-    QByteArray data;
-    if (platform::ReadRegularFile(file, kMaxTrashInfoBytes, data) != 0)
-        return {};
-    return ParseTrashInfo(data);
-}
-
-} // namespace
 
 namespace detail {
 
 void ReadTrash(const Location& loc, bool statAll, Listing& out)
 {
-    ReadFolder(loc.path, statAll, out);
-    const QByteArray infoDir = Join(DirName(loc.path), "info");
-    for (Item& item : out.items) {
-        const QByteArray raw = item.RawName();
-        item.bytes = raw; // opened and shown by its name in files/, whatever the original was
-        const TrashInfo info = ReadTrashInfo(Join(infoDir, raw + ".trashinfo"));
-        QString location;
-        if (!info.path.isEmpty()) {
-            QByteArray base = BaseName(info.path);
-            if (!base.isEmpty()) {
+    // The home trash (the location's own) and those of other volumes, as one list. Each item
+    // keeps the whole path of its file in the trash it lies in, so actions find its trash.
+    std::vector<TrashPlace> places = TrashPlaces();
+    if (!places.empty() && Join(places.front().dir, "files") != loc.path)
+        places.front() = TrashPlace{DirName(loc.path), {}};
+    for (const TrashPlace& place : places) {
+        const QByteArray files = Join(place.dir, "files");
+        const QByteArray infoDir = Join(place.dir, "info");
+        const size_t first = out.items.size();
+        ReadFolder(files, statAll, out);
+        for (size_t i = first; i < out.items.size(); ++i) {
+            Item& item = out.items[i];
+            const QByteArray raw = item.RawName();
+            item.bytes = Join(files, raw); // opened and shown by its name in files/, whatever the original was
+            const TrashInfo info = ReadTrashInfoFile(Join(infoDir, raw + ".trashinfo"));
+            const QByteArray original = TrashOriginalPath(info.path, place.topdir);
+            QString location;
+            if (!original.isEmpty()) {
+                const QByteArray base = BaseName(original);
                 Item shown;
                 SetName(shown, base.constData(), base.size());
                 item.name = shown.name;
+                location = QString::fromUtf8(DirName(original));
             }
-            // Relative paths are relative to the top of the trash's volume; the home trash
-            // stores absolute ones.
-            location = QString::fromUtf8(info.path.startsWith('/') ? DirName(info.path) : QByteArray());
+            const QString deleted = info.deleted.isValid() ? QLocale(QLocale::Ukrainian).toString(info.deleted, QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+            item.detail = quint32(AddDetail(out, {location, deleted}));
+            out.details.back().keys = {INT64_MIN, info.deleted.isValid() ? info.deleted.toSecsSinceEpoch() : INT64_MIN};
         }
-        const QString deleted = info.deleted.isValid() ? QLocale(QLocale::Ukrainian).toString(info.deleted, QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
-        item.detail = quint32(AddDetail(out, {location, deleted}));
-        out.details.back().keys = {INT64_MIN, info.deleted.isValid() ? info.deleted.toSecsSinceEpoch() : INT64_MIN};
     }
     SortItems(out.items);
 }

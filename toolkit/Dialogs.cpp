@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWindow>
 
 namespace {
@@ -45,6 +46,23 @@ void Show(TMsgKind kind, const QString& caption, const QString& text)
 
 QString AppTitle() { return Application ? Application->Title() : QString(); }
 
+TAskHook& AskHook()
+{
+    static TAskHook hook;
+    return hook;
+}
+
+void MakeTransient(QMessageBox& box)
+{
+    QWidget* from = QApplication::activeModalWidget();
+    if (!from)
+        from = QApplication::activeWindow();
+    if (from && from->windowHandle()) {
+        box.winId();
+        box.windowHandle()->setTransientParent(from->windowHandle());
+    }
+}
+
 } // namespace
 
 void SetMessageHook(TMsgHook hook) { Hook() = std::move(hook); }
@@ -58,4 +76,32 @@ QString ExceptionBoxText(const QString& message)
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
     return message;
+}
+
+void SetAskHook(TAskHook hook) { AskHook() = std::move(hook); }
+
+int AskQuestion(const QString& text, const QStringList& buttons, int defaultButton)
+{
+    const TAskRecord record{AppTitle(), text, buttons, defaultButton};
+    if (AskHook())
+        return AskHook()(record);
+    QMessageBox box;
+    box.setWindowTitle(record.caption);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText); // names come from outside
+    box.setIcon(QMessageBox::Question);
+    QList<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i == buttons.size() - 1 && i > 0;
+        added << box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.value(defaultButton, added.first())));
+        box.setEscapeButton(added.last());
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    MakeTransient(box);
+    box.exec();
+    const qsizetype chosen = added.indexOf(box.clickedButton());
+    return chosen < 0 ? int(buttons.size()) - 1 : int(chosen);
 }

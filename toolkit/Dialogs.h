@@ -1,6 +1,7 @@
 #pragma once
 // The program's three kinds of boxes. A hook lets tests answer them without a modal loop.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 enum class TMsgKind { Information, Plain, Error };
@@ -25,3 +26,16 @@ void ShowErrorBox(const QString& text);
 
 // The exception box's text: a full stop is added unless the last character sorts at or before ".".
 QString ExceptionBoxText(const QString& message);
+
+// A question: the application title as caption, question icon, the buttons given (the first is
+// the default unless another is named, the last answers Escape and the window's close button).
+// Gives the index of the button chosen. A hook lets tests answer.
+struct TAskRecord {
+    QString caption;
+    QString text;
+    QStringList buttons;
+    int defaultButton = 0;
+};
+using TAskHook = std::function<int(const TAskRecord&)>;
+void SetAskHook(TAskHook hook);
+int AskQuestion(const QString& text, const QStringList& buttons, int defaultButton = 0);
