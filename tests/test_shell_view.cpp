@@ -901,7 +901,7 @@ private slots:
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("file") << "rfPersonal" << "звіт 9.txt" << QStringList{"actOpen", "actRename", "actTrash", "actCopyLocation", "actProperties"};
         QTest::newRow("place") << "rfDesktop" << "Корзина" << QStringList{"actOpen", "actProperties"};
-        QTest::newRow("trash entry") << "rfRecycleBin" << "orphan.dat" << QStringList{"actOpen", "actProperties"};
+        QTest::newRow("trash entry") << "rfRecycleBin" << "orphan.dat" << QStringList{"actOpen", "actRestore", "actDeleteForever", "actProperties"};
         QTest::newRow("recent file") << "rfRecent" << "звіт 9.txt" << QStringList{"actOpen", "actCopyLocation", "actProperties"};
     }
     void contextMenuOffersWhatApplies()

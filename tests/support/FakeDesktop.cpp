@@ -1,5 +1,7 @@
 #include "FakeDesktop.h"
 
+#include "TrashOps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,8 @@ FakeDesktop::FakeDesktop()
     qputenv("XDG_CONFIG_DIRS", root + "/etc/xdg:/etc/xdg");
     qputenv("XDG_RUNTIME_DIR", root + "/run");
     qunsetenv("XDG_CURRENT_DESKTOP");
+    // Only the fake home's Trash: the machine's volumes may hold trash folders of their own.
+    Shell::SetTrashTopDirsSource([] { return std::vector<QByteArray>{}; });
 
     QDir().mkpath(RuntimeDir());
     QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
