@@ -553,7 +553,11 @@ QMenu* TShellListView::CreateContextMenu(int row, QWidget* parent)
     }
     if (kind == FolderKind::Trash && !path.isEmpty()) {
         const QList<int> rows = MenuRows(row);
-        add("actRestore", QStringLiteral("Відновити"), [this, rows] { RestoreFromTrash(rows); });
+        QAction* restore = add("actRestore", QStringLiteral("Відновити"), [this, rows] { RestoreFromTrash(rows); });
+        // One item whose origin its info file does not tell cannot go back.
+        TrashEntry entry;
+        if (rows.size() == 1 && TrashEntryOf(path, entry) && entry.original.isEmpty())
+            restore->setEnabled(false);
         add("actDeleteForever", QStringLiteral("Видалити назавжди"), [this, rows] { DeleteFromTrash(rows); });
     }
     if (!path.isEmpty() && kind != FolderKind::Trash)
@@ -629,10 +633,11 @@ void TShellListView::RestoreFromTrash(const QList<int>& rows)
         if (row >= 0 && row < ItemCount())
             chosen.emplace_back(ItemPath(row), m_model->ItemAt(row));
     }
+    const std::vector<TrashPlace> places = TrashPlaces();
     for (const auto& [path, item] : chosen) {
         Reported([&] {
             TrashEntry entry;
-            if (!TrashEntryOf(path, entry))
+            if (!TrashEntryOf(path, places, entry))
                 throw Exception(QStringLiteral("Не вдалося відновити %1: його немає в Корзині").arg(Quoted(item.name)));
             if (entry.original.isEmpty())
                 throw Exception(QStringLiteral("Не вдалося відновити %1: невідоме початкове розташування").arg(Quoted(item.name)));
@@ -673,10 +678,11 @@ void TShellListView::DeleteFromTrash(const QList<int>& rows)
         : QStringLiteral("Видалити назавжди %1 елементи: %2?\nЇх не можна буде відновити.").arg(names.size()).arg(NamesText(names));
     if (AskQuestion(question, {QStringLiteral("Видалити назавжди"), QStringLiteral("Скасувати")}, 1) != 0)
         return;
+    const std::vector<TrashPlace> places = TrashPlaces();
     for (size_t i = 0; i < paths.size(); ++i) {
         Reported([&] {
             TrashEntry entry;
-            if (!TrashEntryOf(paths[i], entry))
+            if (!TrashEntryOf(paths[i], places, entry))
                 throw Exception(QStringLiteral("Не вдалося видалити %1 назавжди: його немає в Корзині").arg(Quoted(names[qsizetype(i)])));
             DeleteTrashItem(entry);
         });

@@ -415,12 +415,14 @@ TrashInfo ReadTrashInfoFile(const QByteArray& file)
 QByteArray TrashEntry::File() const { return Join(Join(place.dir, "files"), name); }
 QByteArray TrashEntry::InfoFile() const { return Join(Join(place.dir, "info"), name + ".trashinfo"); }
 
-bool TrashEntryOf(const QByteArray& path, TrashEntry& out)
+bool TrashEntryOf(const QByteArray& path, TrashEntry& out) { return TrashEntryOf(path, TrashPlaces(), out); }
+
+bool TrashEntryOf(const QByteArray& path, const std::vector<TrashPlace>& places, TrashEntry& out)
 {
     const QByteArray dir = DirName(path), name = BaseName(path);
     if (name.isEmpty() || name == "." || name == "..")
         return false;
-    for (const TrashPlace& place : TrashPlaces()) {
+    for (const TrashPlace& place : places) {
         if (Join(place.dir, "files") != dir)
             continue;
         out = TrashEntry{place, name, {}, {}};

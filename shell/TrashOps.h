@@ -49,8 +49,10 @@ struct TrashEntry {
     QByteArray InfoFile() const;
 };
 
-// The entry of a path in the files folder of one of TrashPlaces(); false for any other path.
+// The entry of a path in the files folder of one of TrashPlaces() (or of the places given, for
+// many items at once); false for any other path.
 bool TrashEntryOf(const QByteArray& path, TrashEntry& out);
+bool TrashEntryOf(const QByteArray& path, const std::vector<TrashPlace>& places, TrashEntry& out);
 
 // Something, even a broken link, is at the path.
 bool PathTaken(const QByteArray& path);

@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -747,6 +752,14 @@ private slots:
         QCOMPARE(view.ItemCount(), 0);
         QVERIFY(HoldsNothing(Tree(fx.home), "/files"));
 
+        // An item whose info file is gone cannot be restored, only deleted.
+        WriteFile(fx.home + "/files/no-info.bin", "x");
+        view.Refresh();
+        std::unique_ptr<QMenu> orphan(view.CreateContextMenu(0, nullptr));
+        QVERIFY(!orphan->findChild<QAction*>("actRestore")->isEnabled());
+        QVERIFY(orphan->findChild<QAction*>("actDeleteForever")->isEnabled());
+        orphan.reset();
+
         // Elsewhere the empty area has no menu.
         view.setRoot(QString::fromUtf8(fx.root));
         QVERIFY(!view.CreateFolderMenu(nullptr));
@@ -786,6 +799,47 @@ private slots:
         QCOMPARE(view.ItemNames(), QStringList({"a.txt"}));
     }
 
+    // The real question box: names shown as plain text, the safe answer by default, Escape is
+    // the last button.
+    void questionBoxAsShown()
+    {
+        SetAskHook({});
+        const auto back = qScopeGuard([this] {
+            SetAskHook([this](const TAskRecord& r) {
+                m_asked << r;
+                return m_answer;
+            });
+        });
+        Qt::TextFormat format = Qt::RichText;
+        QString text, defaultText;
+        QStringList buttons;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            format = box->textFormat();
+            text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+                QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+                box->grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/trash_question.png"));
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        poll.start(20);
+        const QString question = QStringLiteral("Видалити «<b>a</b>.txt» назавжди?");
+        const int answer = AskQuestion(question, {QStringLiteral("Видалити назавжди"), QStringLiteral("Скасувати")}, 1);
+        QCOMPARE(answer, 1);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(text, question);
+        QCOMPARE(defaultText, QStringLiteral("Скасувати"));
+        QVERIFY2(buttons.contains("Видалити назавжди") && buttons.contains("Скасувати"), qPrintable(buttons.join(u'|')));
+    }
+
     void propertiesShowOriginAndDate()
     {
         Fixture fx;
@@ -799,6 +853,10 @@ private slots:
                 props = w;
         }
         QVERIFY(props);
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            props->grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/trash_properties.png"));
+        }
         QStringList texts;
         for (QLabel* l : props->findChildren<QLabel*>())
             texts << l->text();
