@@ -88,6 +88,7 @@ int RenameByPlaceholder(int fd, const char* from, const char* to)
 } // namespace
 
 void SetNoReplaceRenameRefused(bool refused) { NoReplaceRefused() = refused; }
+bool NoReplaceRenameRefused() { return NoReplaceRefused(); }
 
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName)
 {

@@ -14,6 +14,7 @@ void CheckNewName(const QString& name);
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName);
 // Tests: act as a file system that refuses the no-replace flag of renameat2.
 void SetNoReplaceRenameRefused(bool refused);
+bool NoReplaceRenameRefused();
 // Moves a file or folder to the Trash (GIO: the home Trash, or the volume's own).
 void MoveToTrash(const QByteArray& path, const QString& shownName);
 // A file URL that keeps every byte of the path.

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Files.h"
+#include "ShellOps.h"
 #include "ShellSources.h"
 
 #include <QFile>
@@ -73,7 +74,9 @@ int RenameNoReplaceAt(int fromFd, const char* from, int toFd, const char* to)
 {
     if (Faulty())
         return errno;
-    if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
+    if (NoReplaceRenameRefused())
+        errno = EINVAL;
+    else if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return errno;

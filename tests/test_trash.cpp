@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "ShellNamespace.h"
 #include "TShellListView.h"
+#include "ShellOps.h"
 #include "TrashOps.h"
 
 #include <QAbstractItemView>
@@ -331,11 +332,15 @@ private slots:
         QTest::addColumn<QByteArray>("original"); // relative to the fixture's root
         QTest::addColumn<bool>("folder");
         QTest::addColumn<bool>("parentExists");
-        QTest::newRow("file to its folder") << QByteArray("a.txt") << QByteArray("docs/a.txt") << false << true;
-        QTest::newRow("original folders gone") << QByteArray("a.txt") << QByteArray("gone/deeper/a.txt") << false << false;
-        QTest::newRow("folder tree with a link") << QByteArray("tree") << QByteArray("docs/Проєкт") << true << true;
-        QTest::newRow("name that is not text") << QByteArray("\xff\xfe.bin") << QByteArray("docs/\xff\xfe-\xc0.bin") << false << true;
-        QTest::newRow("trash name differs from original") << QByteArray("a.2.txt") << QByteArray("docs/a.txt") << false << true;
+        QTest::addColumn<bool>("flagRefused"); // a file system without the no-replace rename
+        for (const bool refused : {false, true}) {
+            const char* fs = refused ? ", no-replace flag refused" : "";
+            QTest::addRow("file to its folder%s", fs) << QByteArray("a.txt") << QByteArray("docs/a.txt") << false << true << refused;
+            QTest::addRow("original folders gone%s", fs) << QByteArray("a.txt") << QByteArray("gone/deeper/a.txt") << false << false << refused;
+            QTest::addRow("folder tree with a link%s", fs) << QByteArray("tree") << QByteArray("docs/Проєкт") << true << true << refused;
+            QTest::addRow("name that is not text%s", fs) << QByteArray("\xff\xfe.bin") << QByteArray("docs/\xff\xfe-\xc0.bin") << false << true << refused;
+            QTest::addRow("trash name differs from original%s", fs) << QByteArray("a.2.txt") << QByteArray("docs/a.txt") << false << true << refused;
+        }
     }
     void restores()
     {
@@ -343,6 +348,9 @@ private slots:
         QFETCH(QByteArray, original);
         QFETCH(bool, folder);
         QFETCH(bool, parentExists);
+        QFETCH(bool, flagRefused);
+        SetNoReplaceRenameRefused(flagRefused);
+        const auto flag = qScopeGuard([] { SetNoReplaceRenameRefused(false); });
         Fixture fx;
         if (parentExists)
             QDir().mkpath(QFile::decodeName(fx.root + "/docs"));
@@ -363,21 +371,31 @@ private slots:
     {
         QTest::addColumn<QByteArray>("occupant"); // f: file, d: folder, l: broken link
         QTest::addColumn<bool>("folder");
-        QTest::newRow("file over file") << QByteArray("f") << false;
-        QTest::newRow("folder over file") << QByteArray("f") << true;
-        QTest::newRow("file over folder") << QByteArray("d") << false;
-        QTest::newRow("file over broken link") << QByteArray("l") << false;
+        QTest::addColumn<bool>("flagRefused");
+        for (const bool refused : {false, true}) {
+            const char* fs = refused ? ", no-replace flag refused" : "";
+            QTest::addRow("file over file%s", fs) << QByteArray("f") << false << refused;
+            QTest::addRow("folder over file%s", fs) << QByteArray("f") << true << refused;
+            QTest::addRow("file over folder%s", fs) << QByteArray("d") << false << refused;
+            QTest::addRow("folder over empty folder%s", fs) << QByteArray("e") << true << refused;
+            QTest::addRow("file over broken link%s", fs) << QByteArray("l") << false << refused;
+        }
     }
     void restoreNeverReplaces()
     {
         QFETCH(QByteArray, occupant);
         QFETCH(bool, folder);
+        QFETCH(bool, flagRefused);
+        SetNoReplaceRenameRefused(flagRefused);
+        const auto flag = qScopeGuard([] { SetNoReplaceRenameRefused(false); });
         Fixture fx;
         const QByteArray target = fx.root + "/docs/a.txt";
         if (occupant == "f")
             WriteFile(target, "theirs");
         else if (occupant == "d")
             WriteFile(target + "/theirs.txt", "theirs");
+        else if (occupant == "e")
+            QVERIFY(QDir().mkpath(QFile::decodeName(target)));
         else {
             QDir().mkpath(QFile::decodeName(fx.root + "/docs"));
             QVERIFY(::symlink("/nonexistent", target.constData()) == 0);
