@@ -319,7 +319,7 @@ bool PseudoFileSystem(const QByteArray& type)
 {
     static const std::set<QByteArray> pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs",
                                                 "debugfs", "tracefs", "pstore", "bpf", "mqueue", "hugetlbfs", "configfs",
-                                                "fusectl", "autofs", "binfmt_misc", "nsfs", "efivarfs", "rpc_pipefs", "overlay", "squashfs"};
+                                                "fusectl", "autofs", "binfmt_misc", "nsfs", "efivarfs", "rpc_pipefs", "squashfs"};
     return pseudo.count(type) > 0;
 }
 

@@ -717,6 +717,10 @@ private slots:
             action->trigger();
         };
         std::unique_ptr<QMenu> menu(view.CreateContextMenu(0, nullptr));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            menu->grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/trash_menu.png"));
+        }
         QVERIFY(!menu->findChild<QAction*>("actRename"));
         QVERIFY(!menu->findChild<QAction*>("actTrash"));
         menu.reset();
