@@ -787,6 +787,29 @@ private slots:
         QVERIFY(!view.CreateFolderMenu(nullptr));
     }
 
+    // A right click beside the items of the Trash offers emptying it.
+    void emptyAreaMenuPopsUp()
+    {
+        Fixture fx;
+        fx.Trash(fx.home, "a.txt", fx.root + "/docs/a.txt");
+        TShellListView view;
+        view.resize(400, 300);
+        view.setRoot("rfRecycleBin");
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QPoint empty(380, 280);
+        QVERIFY(!view.View()->indexAt(empty).isValid());
+        emit view.View()->customContextMenuRequested(empty);
+        QMenu* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                shown = m;
+        }
+        QVERIFY(shown);
+        QVERIFY(shown->findChild<QAction*>("actEmptyTrash"));
+        shown->close();
+    }
+
     // Several chosen items are deleted together after one question that names them.
     void deleteSeveralNamesThem()
     {
