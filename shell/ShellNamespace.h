@@ -96,6 +96,8 @@ struct Detail {
     // Per detail column, the value it sorts by where its text would sort wrongly (bytes, seconds
     // since the epoch); INT64_MIN or missing: by its text.
     std::vector<qint64> keys;
+    int face = 0;          // a font's face in its file (fontconfig's index)
+    bool launcher = false; // a desktop entry shown by its own name; the item still names its file
 };
 
 struct Listing {
