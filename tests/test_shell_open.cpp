@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
@@ -295,6 +297,34 @@ private slots:
         }
     }
 
+    // The launcher's own picture is the one the list draws.
+    void launcherIconIsDrawn()
+    {
+        const QString picture = desktop.Path("kvtest-red.png");
+        QImage red(32, 32, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(picture));
+        const QString file = desktop.Desktop() + "/kvtest-red.desktop";
+        desktop.Write(file, "[Desktop Entry]\nType=Application\nName=Червоний\nName[uk]=Червона програма\nExec=true\nIcon=" + Bytes(picture) + "\n");
+        auto cleanup = qScopeGuard([&] { QFile::remove(file); });
+        TShellListView v;
+        v.resize(480, 320);
+        v.setRoot("rfDesktop");
+        const int row = v.RowOf("Червона програма");
+        QVERIFY(row >= 0);
+        const QIcon icon = v.View()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(icon.pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
+        // A plain file's icon is not taken for it.
+        const QIcon plain = v.View()->model()->index(v.RowOf("readme.txt"), 0).data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY(plain.pixmap(32, 32).toImage().pixelColor(16, 16) != QColor(Qt::red));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&v));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_open_desktop_launcher.png"));
+        }
+    }
+
     // Other folders show desktop entries by their file names.
     void launcherNamesOnlyWhereLaunchersLive()
     {
@@ -400,6 +430,13 @@ private slots:
         for (const Shell::Item& item : listing.items)
             faces << listing.details[item.detail - 1].face;
         QCOMPARE(faces, QList<int>({0, 1, 0}));
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            v.resize(576, 200);
+            v.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&v));
+            v.grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + QStringLiteral("/shell_open_fonts.png"));
+        }
     }
 
     // A font opens in the desktop's font viewer; where there is none for its type, the box says so.
