@@ -237,10 +237,6 @@ void LaunchWith(const Gio::Api& gio, GAppInfo* app, const QByteArray& path, cons
         throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), GErrorText(error)));
 }
 
-} // namespace
-
-namespace {
-
 void OpenWithDefault(const QByteArray& path, const QString& shownName, bool font)
 {
     CheckOpenable(path, shownName);
@@ -287,20 +283,25 @@ void LaunchEntryData(const Gio::Api& gio, const QByteArray& data, const QString&
     GKeyFile* keys = g_key_file_new();
     GError* error = nullptr;
     GDesktopAppInfo* info = nullptr;
-    bool noCommand = false;
+    QString why;
     if (g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, &error)) {
-        // GIO would take it and fail only when asked to start it, in English.
+        // GIO would take these and fail only when asked to start them, in English.
+        gchar* type = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr);
         gchar* exec = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-        noCommand = !exec || !*exec;
+        if (type && qstrcmp(type, G_KEY_FILE_DESKTOP_TYPE_APPLICATION) != 0)
+            why = QStringLiteral("запис описує не програму (тип «%1»)").arg(QString::fromUtf8(type));
+        else if (!exec || !*exec)
+            why = QStringLiteral("запис програми пошкоджений (немає команди запуску)");
+        g_free(type);
         g_free(exec);
-        if (!noCommand)
+        if (why.isEmpty())
             info = gio.desktop_app_info_new_from_keyfile(keys);
     }
     g_key_file_free(keys);
     if (error)
         g_error_free(error);
-    if (noCommand)
-        throw Exception(QStringLiteral("Не вдалося запустити %1: запис програми пошкоджений (немає команди запуску)").arg(Quoted(shownName)));
+    if (!why.isEmpty())
+        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), why));
     if (!info)
         throw Exception(QStringLiteral("Не вдалося запустити %1: запис програми пошкоджений").arg(Quoted(shownName)));
     error = nullptr;

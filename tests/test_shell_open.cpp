@@ -394,17 +394,27 @@ private slots:
     }
 
     // A trusted launcher that cannot be started says why.
+    void brokenLauncherSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no command") << QByteArray("Type=Application\n") << "запис програми пошкоджений (немає команди запуску)";
+        QTest::newRow("a link, not a program") << QByteArray("Type=Link\nURL=https://example.org/\n") << "запис описує не програму (тип «Link»)";
+        QTest::newRow("no type") << QByteArray("Exec=true\n") << "запис програми пошкоджений."; // the box ends it
+    }
     void brokenLauncherSaysWhy()
     {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, reason);
         const QString file = desktop.Desktop() + "/kvtest-broken.desktop";
-        desktop.Write(file, "[Desktop Entry]\nType=Application\nName=Зламаний\n"); // nothing to run
+        desktop.Write(file, "[Desktop Entry]\nName=Зламаний\n" + entry);
         QVERIFY(::chmod(Bytes(file).constData(), 0755) == 0);
         auto cleanup = qScopeGuard([&] { QFile::remove(file); });
         TShellListView v;
         v.setRoot("rfDesktop");
         v.OpenItem(v.RowOf("Зламаний"));
         QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes[0] == "Не вдалося запустити «Зламаний»: запис програми пошкоджений (немає команди запуску)", qPrintable(m_boxes[0]));
+        QVERIFY2(m_boxes[0] == "Не вдалося запустити «Зламаний»: " + reason, qPrintable(m_boxes[0]));
     }
 
     // Fonts: one item per face, a collection giving one per font it holds, named by family and
