@@ -236,7 +236,7 @@ bool ReadLauncher(const QByteArray& path, QString& name, QString& icon)
     bool ok = g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)
         && g_key_file_has_group(keys, "Desktop Entry");
     if (ok) {
-        name = PlainName(KeyText(keys, "Name", "uk"));
+        name = PlainName(KeyText(keys, "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
         icon = PlainName(KeyText(keys, "Icon", nullptr));
         ok = !name.isEmpty();
     }

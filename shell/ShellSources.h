@@ -33,7 +33,7 @@ void SortItems(std::vector<Item>& items, size_t from = 0);
 // Adds a detail record and gives the value for Item::detail.
 int AddDetail(Listing& out, QStringList columns, QString icon = {});
 
-// A desktop entry's own name (Name[uk], else Name) as plain text, and its icon, read from a small
+// A desktop entry's own name (Name[uk_UA] or Name[uk], else Name) as plain text, and its icon, read from a small
 // regular file (a link to one is followed). False for anything else: the file name stays.
 bool ReadLauncher(const QByteArray& path, QString& name, QString& icon);
 // The folders whose desktop entries show their own names: the desktop and the autostart folders.

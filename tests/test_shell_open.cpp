@@ -242,6 +242,8 @@ private slots:
         QTest::newRow("Ukrainian name") << "org.kvtest.Editor.desktop"
                                         << head + "Name=Text Editor\nName[uk]=Текстовий редактор\nName[de]=Texteditor\nIcon=accessories-text-editor\n"
                                         << "Текстовий редактор" << "accessories-text-editor";
+        QTest::newRow("Ukrainian name of Ukraine") << "org.kvtest.Regional.desktop" << head + "Name=Regional\nName[ru]=Региональный\nName[uk_UA]=Регіональна\n"
+                                                  << "Регіональна" << "";
         QTest::newRow("default name") << "org.kvtest.Plain.desktop" << head + "Name=Plain Tool\nName[fr]=Outil\n" << "Plain Tool" << "";
         QTest::newRow("icon by path") << "pic.desktop" << head + "Name=Picture\nIcon=/usr/share/pixmaps/kvtest.png\n"
                                       << "Picture" << "/usr/share/pixmaps/kvtest.png";
