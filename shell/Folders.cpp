@@ -4,7 +4,6 @@
 
 #include "Files.h"
 #include "NaturalSort.h"
-#include "ShellOps.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,8 +203,12 @@ QString PlainName(const QString& raw)
         s += (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph) ? QChar(u' ') : c;
     }
     s = s.simplified();
-    if (s.size() > kMaxLauncherName)
-        s = s.left(kMaxLauncherName) + u'…';
+    if (s.size() > kMaxLauncherName) {
+        qsizetype keep = kMaxLauncherName;
+        if (s[keep - 1].isHighSurrogate())
+            --keep; // never half a character
+        s = s.left(keep).trimmed() + u'…';
+    }
     return s;
 }
 
@@ -227,21 +230,31 @@ QByteArray WithoutTrailingSlash(QByteArray p)
 
 } // namespace
 
-bool ReadLauncher(const QByteArray& path, QString& name, QString& icon)
+} // namespace detail
+
+bool ParseLauncher(const QByteArray& data, Launcher& out)
 {
-    QByteArray data;
-    if (platform::ReadRegularFile(path, kMaxLauncherBytes, data) != 0)
-        return false;
+    out = {};
     GKeyFile* keys = g_key_file_new();
     bool ok = g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)
         && g_key_file_has_group(keys, "Desktop Entry");
     if (ok) {
-        name = PlainName(KeyText(keys, "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
-        icon = PlainName(KeyText(keys, "Icon", nullptr));
-        ok = !name.isEmpty();
+        out.name = detail::PlainName(detail::KeyText(keys, "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
+        out.icon = detail::PlainName(detail::KeyText(keys, "Icon", nullptr));
+        ok = !out.name.isEmpty();
     }
     g_key_file_free(keys);
+    if (!ok)
+        out = {};
     return ok;
+}
+
+namespace detail {
+
+bool ReadLauncher(const QByteArray& path, Launcher& out)
+{
+    QByteArray data;
+    return platform::ReadRegularFile(path, kMaxLauncherBytes, data) == 0 && ParseLauncher(data, out);
 }
 
 bool IsLauncherFolder(const QByteArray& dir)
@@ -266,14 +279,14 @@ void NameLaunchers(const QByteArray& dir, Listing& out, size_t from)
         if (item.kind != ItemKind::File || item.SpecialKind() != Special::None)
             continue;
         const QByteArray raw = item.RawName();
-        if (!IsDesktopEntryName(raw))
+        if (!raw.toLower().endsWith(".desktop"))
             continue;
-        QString name, icon;
-        if (!ReadLauncher(Join(dir, raw), name, icon))
+        Launcher launcher;
+        if (!ReadLauncher(Join(dir, raw), launcher))
             continue;
         item.bytes = raw;
-        item.name = name;
-        item.detail = quint32(AddDetail(out, {}, icon));
+        item.name = std::move(launcher.name);
+        item.detail = quint32(AddDetail(out, {}, std::move(launcher.icon)));
         out.details.back().launcher = true;
     }
 }

@@ -33,9 +33,8 @@ void SortItems(std::vector<Item>& items, size_t from = 0);
 // Adds a detail record and gives the value for Item::detail.
 int AddDetail(Listing& out, QStringList columns, QString icon = {});
 
-// A desktop entry's own name (Name[uk_UA] or Name[uk], else Name) as plain text, and its icon, read from a small
-// regular file (a link to one is followed). False for anything else: the file name stays.
-bool ReadLauncher(const QByteArray& path, QString& name, QString& icon);
+// ParseLauncher on a small regular file (a link to one is followed); false for anything else.
+bool ReadLauncher(const QByteArray& path, Launcher& out);
 // The folders whose desktop entries show their own names: the desktop and the autostart folders.
 bool IsLauncherFolder(const QByteArray& dir);
 // Gives the desktop entries among the items of dir, from the given index on, their own names and

@@ -255,6 +255,9 @@ private slots:
         QTest::newRow("not an entry") << "broken.desktop" << QByteArray("\x01\x02 garbage Name=Evil\n") << "broken.desktop" << "";
         QTest::newRow("no name") << "nameless.desktop" << head << "nameless.desktop" << "";
         QTest::newRow("another group only") << "other.desktop" << QByteArray("[Other]\nName=Other\n") << "other.desktop" << "";
+        // 254 letters, then characters outside the BMP: cut whole, never half of one.
+        QTest::newRow("long name") << "long.desktop" << head + "Name=" + QByteArray(254, 'a') + QByteArray("\xf0\x9f\x98\x80").repeated(4) + "\n"
+                                   << QString(254, u'a') + u'…' << "";
         QTest::newRow("huge") << "huge.desktop" << head + "Name=Huge\nComment=" + QByteArray(200000, 'x') + "\n" << "huge.desktop" << "";
     }
     void launchersShowTheirNames()
