@@ -193,10 +193,11 @@ quint16 ShellModel::TypeOf(const Item& item) const
     if (item.kind == ItemKind::File) {
         static const QMimeDatabase db;
         // By the name only: reading contents of 100 000 files would cost more than listing them.
-        const QMimeType mime = db.mimeTypeForFile(item.bytes.isEmpty() ? item.name : QString::fromUtf8(item.bytes), QMimeDatabase::MatchExtension);
-        // A launcher's own icon, where it names one.
+        // A launcher is typed by its file's name, and drawn with its own icon where it names one.
         const Detail* detail = DetailOf(item);
-        const QString own = detail ? detail->icon : QString();
+        const bool launcher = detail && detail->launcher;
+        const QMimeType mime = db.mimeTypeForFile(launcher ? QString::fromUtf8(item.RawName()) : item.name, QMimeDatabase::MatchExtension);
+        const QString own = launcher ? detail->icon : QString();
         key = own.isEmpty() ? mime.name() : mime.name() + u'|' + own;
         if (const quint16 id = m_typeIndex.value(key))
             return item.type = id;

@@ -319,6 +319,14 @@ private slots:
         QVERIFY(row >= 0);
         const QIcon icon = v.View()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
         QCOMPARE(icon.pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
+        // Typed by its file's name, as a desktop entry in any other folder is.
+        const int typeColumn = v.ColumnTitles().indexOf("Тип");
+        QVERIFY(typeColumn > 0);
+        const QString plainDir = Folder();
+        desktop.Write(plainDir + "/other.desktop", "[Desktop Entry]\nName=Other\n");
+        TShellListView other;
+        other.setRoot(plainDir);
+        QCOMPARE(v.ItemText(row, typeColumn), other.ItemText(0, typeColumn));
         // A plain file's icon is not taken for it.
         const QIcon plain = v.View()->model()->index(v.RowOf("readme.txt"), 0).data(Qt::DecorationRole).value<QIcon>();
         QVERIFY(plain.pixmap(32, 32).toImage().pixelColor(16, 16) != QColor(Qt::red));
