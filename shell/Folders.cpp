@@ -1,5 +1,8 @@
+#include <glib.h>
+
 #include "ShellSources.h"
 
+#include "Files.h"
 #include "NaturalSort.h"
 
 #include <QDir>
@@ -177,8 +180,115 @@ void SortItems(std::vector<Item>& items, size_t from)
 
 int AddDetail(Listing& out, QStringList columns, QString icon)
 {
-    out.details.push_back(Detail{std::move(columns), std::move(icon), {}});
+    out.details.push_back(Detail{.columns = std::move(columns), .icon = std::move(icon), .keys = {}});
     return int(out.details.size());
+}
+
+namespace {
+
+constexpr std::int64_t kMaxLauncherBytes = 64 << 10;
+constexpr qsizetype kMaxLauncherName = 255;
+
+// What a name may hold to be shown as it is: no control characters (a new line would break the
+// row) and no direction overrides (they would make "txt.exe" read as "exe.txt").
+QString PlainName(const QString& raw)
+{
+    QString s;
+    s.reserve(raw.size());
+    for (const QChar c : raw) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F)
+            continue;
+        const auto cat = c.category();
+        s += (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph) ? QChar(u' ') : c;
+    }
+    s = s.simplified();
+    if (s.size() > kMaxLauncherName) {
+        qsizetype keep = kMaxLauncherName;
+        if (s[keep - 1].isHighSurrogate())
+            --keep; // never half a character
+        s = s.left(keep).trimmed() + u'…';
+    }
+    return s;
+}
+
+QString KeyText(GKeyFile* keys, const char* key, const char* locale)
+{
+    gchar* v = locale ? g_key_file_get_locale_string(keys, "Desktop Entry", key, locale, nullptr)
+                      : g_key_file_get_string(keys, "Desktop Entry", key, nullptr);
+    const QString text = v ? QString::fromUtf8(v) : QString();
+    g_free(v);
+    return text;
+}
+
+QByteArray WithoutTrailingSlash(QByteArray p)
+{
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p;
+}
+
+} // namespace
+
+} // namespace detail
+
+bool ParseLauncher(const QByteArray& data, Launcher& out)
+{
+    out = {};
+    GKeyFile* keys = g_key_file_new();
+    bool ok = g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)
+        && g_key_file_has_group(keys, "Desktop Entry");
+    if (ok) {
+        out.name = detail::PlainName(detail::KeyText(keys, "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
+        out.icon = detail::PlainName(detail::KeyText(keys, "Icon", nullptr));
+        ok = !out.name.isEmpty();
+    }
+    g_key_file_free(keys);
+    if (!ok)
+        out = {};
+    return ok;
+}
+
+namespace detail {
+
+bool ReadLauncher(const QByteArray& path, Launcher& out)
+{
+    QByteArray data;
+    return platform::ReadRegularFile(path, kMaxLauncherBytes, data) == 0 && ParseLauncher(data, out);
+}
+
+bool IsLauncherFolder(const QByteArray& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QByteArray d = WithoutTrailingSlash(dir);
+    QByteArray configHome = Env("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || configHome[0] != '/')
+        configHome = QFile::encodeName(QDir::homePath()) + "/.config";
+    for (const QByteArray& f : {DesktopFolder(), AutostartFolder(), Join(configHome, "autostart")}) {
+        if (!f.isEmpty() && WithoutTrailingSlash(f) == d)
+            return true;
+    }
+    return false;
+}
+
+void NameLaunchers(const QByteArray& dir, Listing& out, size_t from)
+{
+    for (size_t i = from; i < out.items.size(); ++i) {
+        Item& item = out.items[i];
+        if (item.kind != ItemKind::File || item.SpecialKind() != Special::None)
+            continue;
+        const QByteArray raw = item.RawName();
+        if (!raw.toLower().endsWith(".desktop"))
+            continue;
+        Launcher launcher;
+        if (!ReadLauncher(Join(dir, raw), launcher))
+            continue;
+        item.bytes = raw;
+        item.name = std::move(launcher.name);
+        item.detail = quint32(AddDetail(out, {}, std::move(launcher.icon)));
+        out.details.back().launcher = true;
+    }
 }
 
 void ReadDesktop(const Location& loc, bool statAll, Listing& out)
@@ -203,8 +313,10 @@ void ReadDesktop(const Location& loc, bool statAll, Listing& out)
         out.items.push_back(std::move(item));
     }
     const size_t first = out.items.size();
-    if (!loc.path.isEmpty())
+    if (!loc.path.isEmpty()) {
         ReadFolder(loc.path, statAll, out);
+        NameLaunchers(loc.path, out, first);
+    }
     SortItems(out.items, first);
 }
 

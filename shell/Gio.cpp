@@ -37,6 +37,11 @@ Binding Open()
     ok &= Bind(lib, a.file_new_for_path, "g_file_new_for_path", e);
     ok &= Bind(lib, a.file_trash, "g_file_trash", e);
     ok &= Bind(lib, a.file_get_path, "g_file_get_path", e);
+    ok &= Bind(lib, a.file_query_info, "g_file_query_info", e);
+    ok &= Bind(lib, a.file_info_get_content_type, "g_file_info_get_content_type", e);
+    ok &= Bind(lib, a.content_type_guess, "g_content_type_guess", e);
+    ok &= Bind(lib, a.content_type_get_description, "g_content_type_get_description", e);
+    ok &= Bind(lib, a.content_type_is_a, "g_content_type_is_a", e);
     ok &= Bind(lib, a.file_icon_get_file, "g_file_icon_get_file", e);
     ok &= Bind(lib, a.file_icon_get_type, "g_file_icon_get_type", e);
     ok &= Bind(lib, a.themed_icon_get_names, "g_themed_icon_get_names", e);
@@ -61,10 +66,23 @@ Binding Open()
     return b;
 }
 
+QString& MissingForTests()
+{
+    static QString why;
+    return why;
+}
+
 } // namespace
+
+void SetMissingForTests(const QString& why) { MissingForTests() = why; }
 
 const Api* Load(QString* why)
 {
+    if (!MissingForTests().isEmpty()) {
+        if (why)
+            *why = MissingForTests();
+        return nullptr;
+    }
     static const Binding binding = Open();
     if (!binding.ok && why)
         *why = binding.error;

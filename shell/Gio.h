@@ -1,6 +1,6 @@
 #pragma once
-// GIO, loaded the first time it is needed. Only the menus of applications, launching and the
-// Trash use it; linking it would load it and its six dependencies at every start.
+// GIO, loaded the first time it is needed. Only the menus of applications, opening, launching
+// and the Trash use it; linking it would load it and its six dependencies at every start.
 // Qt's "signals" keyword would clash with a field of GIO's headers.
 #pragma push_macro("signals")
 #undef signals
@@ -17,6 +17,11 @@ struct Api {
     GFile* (*file_new_for_path)(const char*);
     gboolean (*file_trash)(GFile*, GCancellable*, GError**);
     char* (*file_get_path)(GFile*);
+    GFileInfo* (*file_query_info)(GFile*, const char*, GFileQueryInfoFlags, GCancellable*, GError**);
+    const char* (*file_info_get_content_type)(GFileInfo*);
+    gchar* (*content_type_guess)(const gchar*, const guchar*, gsize, gboolean*);
+    gchar* (*content_type_get_description)(const gchar*);
+    gboolean (*content_type_is_a)(const gchar*, const gchar*);
     GFile* (*file_icon_get_file)(GFileIcon*);
     GType (*file_icon_get_type)();
     const gchar* const* (*themed_icon_get_names)(GThemedIcon*);
@@ -48,5 +53,7 @@ struct Api {
 
 // The bound library, or nullptr when it cannot be loaded (the reason in *why).
 const Api* Load(QString* why = nullptr);
+// Tests: act as if the library could not be loaded, for the reason given; empty undoes it.
+void SetMissingForTests(const QString& why);
 
 } // namespace Shell::Gio

@@ -141,9 +141,26 @@ void ShellModel::RemoveItem(int row)
     endRemoveRows();
 }
 
+QString ShellModel::EditText(int row) const
+{
+    // A launcher shows its own name, but renaming it renames its file.
+    const Item& item = ItemAt(row);
+    const Detail* detail = DetailOf(item);
+    return detail && detail->launcher ? QString::fromUtf8(item.RawName()) : item.name;
+}
+
 void ShellModel::RenameItem(int row, const QByteArray& raw)
 {
     Item& item = m_listing.items[size_t(row)];
+    if (Detail* d = item.detail ? &m_listing.details[item.detail - 1] : nullptr; d && d->launcher) {
+        if (raw.toLower().endsWith(".desktop")) {
+            item.bytes = raw; // still the same launcher, under its own name
+            item.flags = quint8(item.flags & ~(IfStated | IfHidden)) | (raw.startsWith('.') ? IfHidden : 0);
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            return;
+        }
+        item.detail = 0; // no longer a desktop entry by its name: shown as the file it is
+    }
     item.name = QString::fromUtf8(raw);
     item.bytes = item.name.toUtf8() == raw ? QByteArray() : raw;
     item.type = 0;
@@ -176,12 +193,17 @@ quint16 ShellModel::TypeOf(const Item& item) const
     if (item.kind == ItemKind::File) {
         static const QMimeDatabase db;
         // By the name only: reading contents of 100 000 files would cost more than listing them.
-        const QMimeType mime = db.mimeTypeForFile(item.name, QMimeDatabase::MatchExtension);
-        key = mime.name();
+        // A launcher is typed by its file's name, and drawn with its own icon where it names one.
+        const Detail* detail = DetailOf(item);
+        const bool launcher = detail && detail->launcher;
+        const QMimeType mime = db.mimeTypeForFile(launcher ? QString::fromUtf8(item.RawName()) : item.name, QMimeDatabase::MatchExtension);
+        const QString own = launcher ? detail->icon : QString();
+        key = own.isEmpty() ? mime.name() : mime.name() + u'|' + own;
         if (const quint16 id = m_typeIndex.value(key))
             return item.type = id;
-        QIcon icon = QIcon::hasThemeIcon(mime.iconName()) ? QIcon::fromTheme(mime.iconName())
-                                                          : ThemeIcon(mime.genericIconName(), FallbackOf(ItemKind::File));
+        QIcon icon = !own.isEmpty() ? ThemeIcon(own, FallbackOf(ItemKind::File))
+            : QIcon::hasThemeIcon(mime.iconName()) ? QIcon::fromTheme(mime.iconName())
+                                                   : ThemeIcon(mime.genericIconName(), FallbackOf(ItemKind::File));
         QString comment = mime.isDefault() ? KindText(ItemKind::File) : UkrainianComment(mime);
         return item.type = AddType(key, comment, icon);
     }
@@ -249,7 +271,7 @@ QVariant ShellModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Text(index.row(), index.column());
     case Qt::EditRole:
-        return index.column() == 0 ? QVariant(ItemAt(index.row()).name) : QVariant();
+        return index.column() == 0 ? QVariant(EditText(index.row())) : QVariant();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(Icon(index.row())) : QVariant();
     case Qt::TextAlignmentRole:
@@ -290,7 +312,7 @@ bool ShellModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (role != Qt::EditRole || !index.isValid() || index.column() != 0 || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const QString name = value.toString();
-    if (name == ItemAt(index.row()).name)
+    if (name == EditText(index.row()))
         return false; // left as it was: nothing to do, even for a name shown with replacements
     return renamer ? renamer(index.row(), name) : false;
 }

@@ -21,6 +21,8 @@ public:
     const Shell::Detail* DetailOf(const Shell::Item& item) const;
     void RemoveItem(int row);
     void RenameItem(int row, const QByteArray& raw);
+    // What the editor of a name starts with: the file's name (a launcher's too).
+    QString EditText(int row) const;
     QString Text(int row, int column) const;
     int ColumnRole(int column) const { return m_columns[size_t(column)].role; }
     QString TypeText(int row) const;

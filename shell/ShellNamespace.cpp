@@ -118,6 +118,8 @@ Listing Read(const Location& loc, bool statAll)
     switch (loc.kind) {
     case FolderKind::FileSystem:
         ReadFolder(loc.path, statAll, out);
+        if (IsLauncherFolder(loc.path))
+            NameLaunchers(loc.path, out);
         SortItems(out.items);
         break;
     case FolderKind::Desktop:

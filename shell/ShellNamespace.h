@@ -96,6 +96,8 @@ struct Detail {
     // Per detail column, the value it sorts by where its text would sort wrongly (bytes, seconds
     // since the epoch); INT64_MIN or missing: by its text.
     std::vector<qint64> keys;
+    int face = 0;          // a font's face in its file (fontconfig's index)
+    bool launcher = false; // a desktop entry shown by its own name; the item still names its file
 };
 
 struct Listing {
@@ -167,6 +169,13 @@ struct RecentEntry {
 };
 // The bookmarks of local files of an XBEL file, in file order.
 std::vector<RecentEntry> ParseRecentXbel(const QByteArray& data);
+struct Launcher {
+    QString name; // plain text: no control characters, no direction overrides
+    QString icon; // an icon theme name or a path, as the entry gives it
+};
+// A desktop entry's own name (Name[uk_UA] or Name[uk], else Name) and icon. False, and nothing
+// taken, for data that is no desktop entry or gives no name.
+bool ParseLauncher(const QByteArray& data, Launcher& out);
 
 // Environment-dependent folders, looked up each time (tests move HOME and XDG_* around).
 QByteArray TrashFolder();      // $XDG_DATA_HOME/Trash

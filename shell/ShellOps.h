@@ -19,8 +19,13 @@ bool NoReplaceRenameRefused();
 void MoveToTrash(const QByteArray& path, const QString& shownName);
 // A file URL that keeps every byte of the path.
 QUrl FileUrl(const QByteArray& path);
-// Opens a file with the desktop's default application.
+// Opens a file with the desktop's default application for its content type, through GIO (no
+// helper program). Says why when it cannot: no application for the type (a font: no font
+// viewer), GIO missing, the application failing to start. A desktop entry, by name or content,
+// is opened as text, never handed to the default opener.
 void OpenFile(const QByteArray& path, const QString& shownName);
+// Opens a font file in the desktop's font viewer (the default application for its type).
+void OpenFont(const QByteArray& path, const QString& shownName);
 // Starts the application of a desktop entry of the application menus through GIO, never
 // through a shell.
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName);
@@ -31,6 +36,8 @@ bool IsDesktopEntryName(const QByteArray& path);
 // its owner, owned by the user or by root; and what runs is the very file that was checked. Any
 // other, and any in the Trash (inTrash), opens as the text it is.
 void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash);
+// Tests: act as if GIO could not be loaded, for the reason given; empty undoes it.
+void SetGioMissingForTests(const QString& why);
 // Opens a file as plain text, with the desktop's program for text files.
 void OpenAsText(const QByteArray& path, const QString& shownName);
 

@@ -33,6 +33,14 @@ void SortItems(std::vector<Item>& items, size_t from = 0);
 // Adds a detail record and gives the value for Item::detail.
 int AddDetail(Listing& out, QStringList columns, QString icon = {});
 
+// ParseLauncher on a small regular file (a link to one is followed); false for anything else.
+bool ReadLauncher(const QByteArray& path, Launcher& out);
+// The folders whose desktop entries show their own names: the desktop and the autostart folders.
+bool IsLauncherFolder(const QByteArray& dir);
+// Gives the desktop entries among the items of dir, from the given index on, their own names and
+// icons; each item still names its file (bytes), so renaming and the Trash act on the file.
+void NameLaunchers(const QByteArray& dir, Listing& out, size_t from = 0);
+
 // The readers, one per kind of place.
 void ReadDesktop(const Location& loc, bool statAll, Listing& out); // Folders.cpp
 void ReadComputer(Listing& out);                                   // Volumes.cpp

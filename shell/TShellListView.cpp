@@ -460,6 +460,9 @@ void TShellListView::OpenItem(int row)
         case ItemKind::Printer:
             ShowProperties(row);
             break;
+        case ItemKind::Font:
+            OpenFont(path, item.name);
+            break;
         default:
             if (IsDesktopEntryName(path))
                 OpenDesktopEntryFile(path, item.name, here.kind == FolderKind::Trash);

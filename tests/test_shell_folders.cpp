@@ -11,6 +11,7 @@
 #include "Printers.h"
 
 #include <QPrinterInfo>
+#include <QMap>
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
@@ -277,21 +278,40 @@ private slots:
     {
         auto view = At("rfCommonStartup");
         QCOMPARE(view->FolderName(), desktop.Autostart());
-        QCOMPARE(view->ItemNames(), QStringList({"kvtest-agent.desktop"}));
+        // A launcher there shows its own name, and still stands for its file.
+        QCOMPARE(view->ItemNames(), QStringList({"Тестовий агент"}));
+        QCOMPARE(view->ItemPath(0), QFile::encodeName(desktop.Autostart() + "/kvtest-agent.desktop"));
     }
 
-    void fontsOnePerFile()
+    // The installed fonts, one item per face, named by family and style.
+    void fontsOnePerFace()
     {
         auto view = At("rfFonts");
         QVERIFY2(view->ItemCount() > 0, "fontconfig lists no fonts on this machine");
-        QSet<QByteArray> files;
-        for (int i = 0; i < view->ItemCount(); ++i) {
-            const QByteArray path = view->ItemPath(i);
-            QVERIFY(!files.contains(path));
-            files.insert(path);
-            QVERIFY(QFile::exists(QFile::decodeName(path)));
-            QCOMPARE(view->ItemText(i, 2), QFileInfo(QFile::decodeName(path)).fileName());
+        Shell::Location fonts;
+        QVERIFY(Shell::Resolve("rfFonts", fonts));
+        const Shell::Listing listing = Shell::Read(fonts, false);
+        QCOMPARE(int(listing.items.size()), view->ItemCount());
+        QSet<QPair<QByteArray, int>> faces;
+        QMap<QByteArray, QString> names; // file name -> item name, for the plain checks below
+        for (const Shell::Item& item : listing.items) {
+            QVERIFY(item.detail > 0);
+            const int face = listing.details[item.detail - 1].face;
+            QVERIFY2(!faces.contains({item.bytes, face}), item.bytes.constData());
+            faces.insert({item.bytes, face});
+            QVERIFY(QFile::exists(QFile::decodeName(item.bytes)));
+            names[QFileInfo(QFile::decodeName(item.bytes)).fileName().toUtf8()] = item.name;
         }
+        for (int i = 0; i < view->ItemCount(); ++i)
+            QCOMPARE(view->ItemText(i, 2), QFileInfo(QFile::decodeName(view->ItemPath(i))).fileName());
+        if (!names.contains("DejaVuSans.ttf"))
+            QSKIP("the DejaVu fonts are not installed here");
+        // "Book" is DejaVu's plain style: the family alone. Other styles follow the family.
+        QCOMPARE(names["DejaVuSans.ttf"], QString("DejaVu Sans"));
+        QCOMPARE(names["DejaVuSans-Bold.ttf"], QString("DejaVu Sans Bold"));
+        QCOMPARE(names["DejaVuSansMono-BoldOblique.ttf"], QString("DejaVu Sans Mono Bold Oblique"));
+        if (names.contains("DejaVuSansCondensed-Bold.ttf")) // a family with two names: the first, then the style
+            QCOMPARE(names["DejaVuSansCondensed-Bold.ttf"], QString("DejaVu Sans Condensed Bold"));
     }
 
     void printersResolveEvenWithoutAny()

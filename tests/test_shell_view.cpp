@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QDateTime>
@@ -43,15 +42,6 @@
 #include <unistd.h>
 
 static FakeDesktop desktop; // before GLib or Qt read the environment
-
-// Stands in for the desktop's "open with the default application".
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestShellView : public QObject {
     Q_OBJECT
@@ -730,17 +720,18 @@ private slots:
         const QString dir = Folder({});
         const QByteArray raw = Bytes(dir) + "/bad-\xff\xfe-name.txt";
         QVERIFY(::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        const int opened = desktop.ViewerOpened().size();
         TShellListView v;
         v.setRoot(dir);
         QCOMPARE(v.ItemNames(), QStringList({QString::fromUtf8("bad-\xef\xbf\xbd\xef\xbf\xbd-name.txt")}));
         QCOMPARE(v.ItemPath(0), raw);
         v.OpenItem(0);
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(catcher.urls.size(), 1);
-        QVERIFY(catcher.urls[0].toEncoded().endsWith("/bad-%FF%FE-name.txt"));
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+        // The desktop's program for text got the very bytes of the path.
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.ViewerOpened().size(), opened + 1, 20000);
+        QFile log(desktop.ViewerLog());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().endsWith(raw + "\n"));
     }
 
     void launchesDesktopEntryThroughGio()
@@ -1055,13 +1046,12 @@ private slots:
         QVERIFY2(!text.contains("байт"), qPrintable(text));
         QVERIFY2(!text.contains("лише для читання"), qPrintable(text));
         // Opening it says why it cannot be, and hands nothing to another program.
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        const int opened = desktop.ViewerOpened().size();
         v.OpenItem(0);
-        QDesktopServices::unsetUrlHandler("file");
-        QVERIFY(catcher.urls.isEmpty());
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes[0].contains(Shell::Quoted(name) + ": " + opening), qPrintable(m_boxes[0]));
+        QTest::qWait(200); // what was wrongly handed on would have started by now
+        QCOMPARE(desktop.ViewerOpened().size(), opened);
     }
 
     // Outside text is shown as it is, never taken for markup: a link target that names a FIFO in
