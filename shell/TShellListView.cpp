@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "FolderWatch.h"
 #include "NameDelegate.h"
 #include "ShellModel.h"
 #include "ShellOps.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -24,6 +26,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -65,8 +68,9 @@ int FolderError(const QByteArray& path)
 } // namespace
 
 TShellListView::TShellListView(QWidget* parent)
-    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this))
+    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this)), m_watch(new platform::FolderWatch(this))
 {
+    connect(m_watch, &platform::FolderWatch::Changed, this, &TShellListView::FollowChanges);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -118,6 +122,7 @@ void TShellListView::setRoot(const QString& root)
 
 void TShellListView::Clear()
 {
+    m_watch->Stop(); // emptied on purpose: changes on disk must not fill it again
     if (!m_fillPending) {
         m_model->ClearItems();
         return;
@@ -143,8 +148,11 @@ void TShellListView::EndUpdate() noexcept
         return;
     const bool read = m_fillPending && m_root != m_heldRoot;
     m_fillPending = false;
-    if (!read)
+    if (!read) {
+        if (m_updateDeferred)
+            QTimer::singleShot(0, this, &TShellListView::FollowChanges);
         return;
+    }
     try {
         Fill(m_pendingFolder);
     } catch (...) {
@@ -179,6 +187,10 @@ QStringList TShellListView::ItemNames() const
 }
 
 int TShellListView::FillCount() const { return m_fillCount; }
+
+int TShellListView::UpdateCount() const { return m_updateCount; }
+
+bool TShellListView::Following() const { return m_watch->Watched() > 0; }
 
 const Location& TShellListView::Folder() const { return m_model->Location(); }
 
@@ -220,6 +232,8 @@ void TShellListView::Fill(const Location& loc)
     m_fillPending = false; // a folder read now replaces one a hold put off
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WatchFolder(loc); // before the reading, so that nothing done meanwhile is missed
+    m_updateDeferred = false;
     m_model->SetListing(loc, Read(loc, false));
     ++m_fillCount;
     // A chosen order holds for the folders with the same columns; any other shows its own.
@@ -229,6 +243,65 @@ void TShellListView::Fill(const Location& loc)
         ResetSort();
     if (m_style == vsReport)
         SizeColumns();
+}
+
+void TShellListView::WatchFolder(const Location& loc)
+{
+    std::vector<platform::WatchTarget> targets;
+    switch (loc.kind) {
+    case FolderKind::FileSystem:
+    case FolderKind::Desktop:
+        targets.push_back({loc.path, {}});
+        break;
+    case FolderKind::Trash:
+        targets.push_back({loc.path, {}});
+        if (const qsizetype slash = loc.path.lastIndexOf('/'); slash > 0)
+            targets.push_back({loc.path.left(slash) + "/info", {}});
+        break;
+    case FolderKind::Recent:
+        // Rewritten by renaming a new file over it: its folder is followed, for its name.
+        if (const QByteArray file = RecentFile(); file.lastIndexOf('/') > 0)
+            targets.push_back({file.left(file.lastIndexOf('/')), file.mid(file.lastIndexOf('/') + 1)});
+        break;
+    default:
+        break; // read from services that tell nothing; F5 reads them again
+    }
+    m_watch->Watch(targets);
+    m_watch->Discard(); // what happened so far is in the reading about to be made
+}
+
+void TShellListView::FollowChanges()
+{
+    QAbstractItemView* view = View();
+    // An open name editor (a shown child of the viewport) stays as it is; the list follows once
+    // it closes. So does a held list.
+    const QList<QWidget*> children = view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const bool editing = std::any_of(children.begin(), children.end(), [](const QWidget* w) { return !w->isHidden(); });
+    if (m_holds > 0 || editing) {
+        m_updateDeferred = true;
+        return;
+    }
+    m_updateDeferred = false;
+    const Location loc = m_model->Location();
+    WatchFolder(loc); // a folder made or removed meanwhile is followed from now on
+    Listing fresh;
+    try {
+        fresh = Read(loc, false);
+    } catch (const std::bad_alloc&) {
+        return; // the list keeps what it shows, as F5 would
+    }
+    ++m_updateCount;
+    const int current = CurrentRow();
+    const int scrollX = view->horizontalScrollBar()->value();
+    const int scrollY = view->verticalScrollBar()->value();
+    const bool sorted = m_sortColumn >= 0 && m_sortKind == loc.kind;
+    if (m_model->Update(std::move(fresh), sorted ? m_sortColumn : -1, m_sortOrder)) {
+        // The current item went away: the row where it stood takes its place.
+        if (!view->currentIndex().isValid() && current >= 0 && ItemCount() > 0)
+            view->selectionModel()->setCurrentIndex(m_model->index(qMin(current, ItemCount() - 1), 0), QItemSelectionModel::NoUpdate);
+        view->horizontalScrollBar()->setValue(scrollX);
+        view->verticalScrollBar()->setValue(scrollY);
+    }
 }
 
 void TShellListView::ResetSort()
@@ -268,6 +341,13 @@ void TShellListView::SetupView(QAbstractItemView* view)
             OpenItem(index.row());
     });
     connect(view, &QWidget::customContextMenuRequested, this, &TShellListView::ShowMenu);
+    // Changes put off while a name was edited are taken once the editor has gone.
+    connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_updateDeferred)
+                FollowChanges();
+        });
+    });
 }
 
 void TShellListView::ApplyStyle()

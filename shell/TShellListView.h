@@ -12,6 +12,9 @@ class QListView;
 class QMenu;
 class QTreeView;
 class ShellModel;
+namespace platform {
+class FolderWatch;
+}
 
 class TShellListView : public QWidget {
     Q_OBJECT
@@ -47,6 +50,10 @@ public:
     QStringList ItemNames() const; // in display order
     // How many times a folder has been read into the list (tests check nothing is read in vain).
     int FillCount() const;
+    // How many times the list followed changes on disk by reading its folder again.
+    int UpdateCount() const;
+    // Whether changes on disk are being followed for the shown folder.
+    bool Following() const;
 
     // The shown folder (it differs from the root after browsing inside the list).
     const Shell::Location& Folder() const;
@@ -87,6 +94,8 @@ private:
     int ListWidth() const;
     int CurrentRow() const;
     void ShowMenu(const QPoint& pos);
+    void WatchFolder(const Shell::Location& loc);
+    void FollowChanges();
 
     QString m_root;
     TViewStyle m_style = vsIcon;
@@ -101,4 +110,7 @@ private:
     int m_sortColumn = -1; // none chosen: the folder's own order
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
+    platform::FolderWatch* m_watch;
+    int m_updateCount = 0;
+    bool m_updateDeferred = false; // a change came while a name was edited or updates were held
 };
