@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -292,15 +291,12 @@ void TShellListView::FollowChanges()
     }
     ++m_updateCount;
     const int current = CurrentRow();
-    const int scrollX = view->horizontalScrollBar()->value();
-    const int scrollY = view->verticalScrollBar()->value();
     const bool sorted = m_sortColumn >= 0 && m_sortKind == loc.kind;
+    // Rows move as a layout change: the scroll position stays where it was.
     if (m_model->Update(std::move(fresh), sorted ? m_sortColumn : -1, m_sortOrder)) {
         // The current item went away: the row where it stood takes its place.
         if (!view->currentIndex().isValid() && current >= 0 && ItemCount() > 0)
             view->selectionModel()->setCurrentIndex(m_model->index(qMin(current, ItemCount() - 1), 0), QItemSelectionModel::NoUpdate);
-        view->horizontalScrollBar()->setValue(scrollX);
-        view->verticalScrollBar()->setValue(scrollY);
     }
 }
 
