@@ -67,9 +67,16 @@ int FolderError(const QByteArray& path)
 } // namespace
 
 TShellListView::TShellListView(QWidget* parent)
-    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this)), m_watch(new platform::FolderWatch(this))
+    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this)), m_watch(new platform::FolderWatch(this)),
+      m_retry(new QTimer(this))
 {
     connect(m_watch, &platform::FolderWatch::Changed, this, &TShellListView::FollowChanges);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(250);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (m_updateDeferred)
+            FollowChanges();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -147,11 +154,8 @@ void TShellListView::EndUpdate() noexcept
         return;
     const bool read = m_fillPending && m_root != m_heldRoot;
     m_fillPending = false;
-    if (!read) {
-        if (m_updateDeferred)
-            QTimer::singleShot(0, this, &TShellListView::FollowChanges);
+    if (!read)
         return;
-    }
     try {
         Fill(m_pendingFolder);
     } catch (...) {
@@ -269,15 +273,28 @@ void TShellListView::WatchFolder(const Location& loc)
     m_watch->Discard(); // what happened so far is in the reading about to be made
 }
 
+bool TShellListView::Busy() const
+{
+    if (m_holds > 0)
+        return true;
+    // An open name editor is a shown child of the viewport.
+    const QList<QWidget*> children = View()->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(children.begin(), children.end(), [](const QWidget* w) { return !w->isHidden(); }))
+        return true;
+    // A context menu or a dialog acts on the rows it was opened for.
+    const QList<QMenu*> menus = findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(menus.begin(), menus.end(), [](const QMenu* m) { return m->isVisible(); }))
+        return true;
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void TShellListView::FollowChanges()
 {
     QAbstractItemView* view = View();
-    // An open name editor (a shown child of the viewport) stays as it is; the list follows once
-    // it closes. So does a held list.
-    const QList<QWidget*> children = view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    const bool editing = std::any_of(children.begin(), children.end(), [](const QWidget* w) { return !w->isHidden(); });
-    if (m_holds > 0 || editing) {
+    // While the rows are in use they stay as they are; the list follows once they are free.
+    if (Busy()) {
         m_updateDeferred = true;
+        m_retry->start();
         return;
     }
     m_updateDeferred = false;

@@ -10,6 +10,7 @@
 class QAbstractItemView;
 class QListView;
 class QMenu;
+class QTimer;
 class QTreeView;
 class ShellModel;
 namespace platform {
@@ -96,6 +97,7 @@ private:
     void ShowMenu(const QPoint& pos);
     void WatchFolder(const Shell::Location& loc);
     void FollowChanges();
+    bool Busy() const; // something holds on to rows: changes on disk wait
 
     QString m_root;
     TViewStyle m_style = vsIcon;
@@ -112,5 +114,6 @@ private:
     Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
     platform::FolderWatch* m_watch;
     int m_updateCount = 0;
-    bool m_updateDeferred = false; // a change came while a name was edited or updates were held
+    bool m_updateDeferred = false; // a change came while the rows were busy
+    QTimer* m_retry;               // looks again whether they still are
 };

@@ -6,13 +6,16 @@
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -400,6 +403,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(v.RowOf(QStringLiteral("b.txt")) >= 0, kWait);
         desktop.Write(dir + QStringLiteral("/c.txt"), "x");
         QTRY_VERIFY_WITH_TIMEOUT(v.RowOf(QStringLiteral("c.txt")) >= 0, kWait);
+    }
+
+    // A context menu acts on the item it was opened for, whatever came meanwhile; the list
+    // follows once it is closed.
+    void menuKeepsItsItem()
+    {
+        const QString dir = Folder({"b.txt", "c.txt"});
+        TShellListView v;
+        Show(v, TShellListView::vsReport, dir);
+        QAbstractItemView* view = v.View();
+        const QModelIndex index = view->model()->index(v.RowOf(QStringLiteral("c.txt")), 0);
+        emit view->customContextMenuRequested(view->visualRect(index).center());
+        QMenu* menu = v.findChild<QMenu*>();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        const int updates = v.UpdateCount();
+        desktop.Write(dir + QStringLiteral("/a.txt"), "x"); // comes before it
+        QTest::qWait(1500);
+        QCOMPARE(v.UpdateCount(), updates);
+        QAction* copy = menu->findChild<QAction*>(QStringLiteral("actCopyLocation"));
+        QVERIFY(copy);
+        menu->hide(); // as a chosen entry does, before it acts
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), dir + QStringLiteral("/c.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(v.RowOf(QStringLiteral("a.txt")) >= 0, kWait);
     }
 
     // A name being typed is not thrown away by a change on disk; the list follows once it is done.
