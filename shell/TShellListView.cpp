@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -34,6 +35,9 @@ using namespace Shell;
 namespace {
 
 constexpr int kNameLeast = 140; // the name column never gets narrower than this when fitted
+// Changes on disk are shown this long after the last one, and at least this often while they go on.
+constexpr int kQuietMs = 150;
+constexpr int kMostOftenMs = 1000;
 
 void Report(const QString& message)
 {
@@ -71,6 +75,7 @@ TShellListView::TShellListView(QWidget* parent)
       m_retry(new QTimer(this))
 {
     connect(m_watch, &platform::FolderWatch::Changed, this, &TShellListView::FollowChanges);
+    m_watch->SetDelays(kQuietMs, kMostOftenMs);
     m_retry->setSingleShot(true);
     m_retry->setInterval(250);
     connect(m_retry, &QTimer::timeout, this, [this] {
@@ -270,6 +275,7 @@ void TShellListView::WatchFolder(const Location& loc)
         break; // read from services that tell nothing; F5 reads them again
     }
     m_watch->Watch(targets);
+    m_watch->SetDelays(kQuietMs, kMostOftenMs); // until this folder has been read again
     m_watch->Discard(); // what happened so far is in the reading about to be made
 }
 
@@ -301,11 +307,16 @@ void TShellListView::FollowChanges()
     const Location loc = m_model->Location();
     WatchFolder(loc); // a folder made or removed meanwhile is followed from now on
     Listing fresh;
+    QElapsedTimer took;
+    took.start();
     try {
         fresh = Read(loc, false);
     } catch (const std::bad_alloc&) {
         return; // the list keeps what it shows, as F5 would
     }
+    // A folder that is slow to read and never stops changing is read less often, so that
+    // following it never takes more than a fifth of the time.
+    m_watch->SetDelays(kQuietMs, int(qBound(qint64(kMostOftenMs), 5 * took.elapsed(), qint64(10 * kMostOftenMs))));
     ++m_updateCount;
     const int current = CurrentRow();
     const bool sorted = m_sortColumn >= 0 && m_sortKind == loc.kind;
