@@ -134,6 +134,7 @@ void TShellListView::setRoot(const QString& root)
 void TShellListView::Clear()
 {
     m_watch->Stop(); // emptied on purpose: changes on disk must not fill it again
+    m_updateDeferred = false;
     if (!m_fillPending) {
         m_model->ClearItems();
         return;

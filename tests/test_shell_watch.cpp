@@ -383,9 +383,18 @@ private slots:
         desktop.Write(first + QStringLiteral("/inner/c.txt"), "x");
         QTRY_VERIFY_WITH_TIMEOUT(v.RowOf(QStringLiteral("c.txt")) >= 0, kWait);
 
-        v.Clear();
-        QVERIFY(!v.Following());
+        // Emptied while a change waits for an open menu: the change goes with the rows.
+        QAbstractItemView* view = v.View();
+        emit view->customContextMenuRequested(view->visualRect(view->model()->index(0, 0)).center());
+        QMenu* menu = v.findChild<QMenu*>();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
         desktop.Write(first + QStringLiteral("/inner/d.txt"), "x");
+        QTest::qWait(1500);
+        v.Clear();
+        menu->hide();
+        QVERIFY(!v.Following());
+        desktop.Write(first + QStringLiteral("/inner/e.txt"), "x");
         QTest::qWait(1500);
         QCOMPARE(v.ItemCount(), 0);
     }
