@@ -136,7 +136,9 @@ int main(int argc, char** argv)
     std::printf("following a folder of %d files when %d are made at once, best of %d runs\n", files, added, runs);
     std::printf("%-44s %10.1f ms\n", "plain fill of the same folder (new list)", fill);
     std::printf("%-44s %10.1f ms\n", "the reading that follows the change", refresh);
-    std::printf("%-44s %10.2f\n", "refresh / fill", refresh / fill);
-    std::printf("%-44s %10d (at most, in any run)\n", "readings caused by the change", maxReads);
-    return maxReads <= 2 ? 0 : 1;
+    std::printf("%-44s %10.2f (target <= 1.50)\n", "refresh / fill", refresh / fill);
+    std::printf("%-44s %10d (at most, in any run; target <= 2)\n", "readings caused by the change", maxReads);
+    const bool ok = refresh <= 1.5 * fill && maxReads <= 2;
+    std::printf("%s\n", ok ? "all targets met" : "TARGETS MISSED");
+    return ok ? 0 : 1;
 }
