@@ -201,6 +201,17 @@ int TShellListView::UpdateCount() const { return m_updateCount; }
 
 bool TShellListView::Following() const { return m_watch->Watched() > 0; }
 
+bool TShellListView::AutoRefresh() const { return m_autoRefresh; }
+
+void TShellListView::setAutoRefresh(bool on)
+{
+    if (on == m_autoRefresh)
+        return;
+    m_autoRefresh = on;
+    m_updateDeferred = false;
+    WatchFolder(m_model->Location());
+}
+
 const Location& TShellListView::Folder() const { return m_model->Location(); }
 
 QString TShellListView::FolderName() const { return DisplayName(m_model->Location()); }
@@ -275,6 +286,8 @@ void TShellListView::WatchFolder(const Location& loc)
     default:
         break; // read from services that tell nothing; F5 reads them again
     }
+    if (!m_autoRefresh)
+        targets.clear();
     m_watch->Watch(targets);
     m_watch->SetDelays(kQuietMs, kMostOftenMs); // until this folder has been read again
     m_watch->Discard(); // what happened so far is in the reading about to be made

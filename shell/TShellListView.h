@@ -21,6 +21,7 @@ class TShellListView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Root READ Root WRITE setRoot)
     Q_PROPERTY(TViewStyle ViewStyle READ ViewStyle WRITE setViewStyle)
+    Q_PROPERTY(bool AutoRefresh READ AutoRefresh WRITE setAutoRefresh)
 public:
     enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
     Q_ENUM(TViewStyle)
@@ -55,6 +56,10 @@ public:
     int UpdateCount() const;
     // Whether changes on disk are being followed for the shown folder.
     bool Following() const;
+    // On (the default): the list follows changes on disk in the folders that can be watched.
+    // Off: only F5 and navigation read the folder.
+    bool AutoRefresh() const;
+    void setAutoRefresh(bool on);
 
     // The shown folder (it differs from the root after browsing inside the list).
     const Shell::Location& Folder() const;
@@ -114,6 +119,7 @@ private:
     Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
     platform::FolderWatch* m_watch;
     int m_updateCount = 0;
+    bool m_autoRefresh = true;
     bool m_updateDeferred = false; // a change came while the rows were busy
     QTimer* m_retry;               // looks again whether they still are
 };

@@ -401,6 +401,27 @@ private slots:
         QCOMPARE(v.ItemCount(), 0);
     }
 
+    // With AutoRefresh off only F5 reads the folder; turned on again, the list follows again.
+    void autoRefreshOff()
+    {
+        const QString dir = Folder({"a.txt"});
+        TShellListView v;
+        Show(v, TShellListView::vsReport, dir);
+        QVERIFY(v.AutoRefresh());
+        v.setAutoRefresh(false);
+        QVERIFY(!v.Following());
+        desktop.Write(dir + QStringLiteral("/b.txt"), "x");
+        QTest::qWait(1500);
+        QCOMPARE(v.RowOf(QStringLiteral("b.txt")), -1);
+        v.setRoot(desktop.Documents()); // navigation does not turn it on
+        v.setRoot(dir);
+        QVERIFY(!v.Following());
+        QVERIFY(v.RowOf(QStringLiteral("b.txt")) >= 0);
+        v.setAutoRefresh(true);
+        desktop.Write(dir + QStringLiteral("/c.txt"), "x");
+        QTRY_VERIFY_WITH_TIMEOUT(v.RowOf(QStringLiteral("c.txt")) >= 0, kWait);
+    }
+
     // A shown folder that is removed empties the list; made again, it is followed again.
     void folderRemovedAndMadeAgain()
     {
