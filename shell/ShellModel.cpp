@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <numeric>
@@ -317,10 +318,8 @@ bool ShellModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return renamer ? renamer(index.row(), name) : false;
 }
 
-void ShellModel::sort(int column, Qt::SortOrder order)
+std::vector<int> ShellModel::Order(int column, Qt::SortOrder order) const
 {
-    if (column < 0 || column >= columnCount() || rowCount() < 2)
-        return;
     const int role = m_columns[size_t(column)].role;
     const int rows = rowCount();
     // One key per row, looked up once: a comparison must not stat a file.
@@ -371,15 +370,44 @@ void ShellModel::sort(int column, Qt::SortOrder order)
             c = NaturalCompare(x.name, y.name);
         return down ? c > 0 : c < 0;
     });
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    return perm;
+}
+
+namespace {
+
+std::vector<Item> Permuted(std::vector<Item>& items, const std::vector<int>& perm)
+{
     std::vector<Item> sorted;
-    sorted.reserve(size_t(rows));
-    std::vector<int> newRow(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        sorted.push_back(std::move(m_listing.items[size_t(perm[size_t(i)])]));
-        newRow[size_t(perm[size_t(i)])] = i;
-    }
-    m_listing.items = std::move(sorted);
+    sorted.reserve(items.size());
+    for (const int from : perm)
+        sorted.push_back(std::move(items[size_t(from)]));
+    return sorted;
+}
+
+// What an item is known by across readings of its folder: its raw name (a place of the desktop
+// by its root, which no file name can be mistaken for). Built without copying the name.
+struct Identity {
+    QString name;
+    QByteArray bytes;
+    bool place;
+    explicit Identity(const Item& item) : name(item.name), bytes(item.bytes), place(item.kind == ItemKind::Place) {}
+    bool operator==(const Identity&) const = default;
+};
+
+size_t qHash(const Identity& id, size_t seed = 0) { return qHashMulti(seed, id.name, id.bytes, id.place); }
+
+} // namespace
+
+void ShellModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount() || rowCount() < 2)
+        return;
+    const std::vector<int> perm = Order(column, order);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(perm.size());
+    for (size_t i = 0; i < perm.size(); ++i)
+        newRow[size_t(perm[i])] = int(i);
+    m_listing.items = Permuted(m_listing.items, perm);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -387,4 +415,59 @@ void ShellModel::sort(int column, Qt::SortOrder order)
         after << index(newRow[size_t(i.row())], i.column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool ShellModel::Update(Listing&& fresh, int sortColumn, Qt::SortOrder order)
+{
+    if (sortColumn >= 0 && sortColumn < columnCount() && fresh.items.size() > 1) {
+        // Sorted as the rows are now; the order needs the model's own lookups, so the fresh
+        // listing stands in for a moment (nothing is told to the views).
+        std::swap(m_listing, fresh);
+        const std::vector<int> perm = Order(sortColumn, order);
+        m_listing.items = Permuted(m_listing.items, perm);
+        std::swap(m_listing, fresh);
+    }
+    const size_t rows = m_listing.items.size();
+    bool same = rows == fresh.items.size();
+    for (size_t r = 0; same && r < rows; ++r)
+        same = Identity(m_listing.items[r]) == Identity(fresh.items[r]);
+    if (same) {
+        for (size_t r = 0; r < rows; ++r) {
+            const Item& was = m_listing.items[r];
+            Item& now = fresh.items[r];
+            // A file's type follows from its name and kind alone; others may carry their own icon.
+            const bool plain = now.kind == ItemKind::File || (now.kind == ItemKind::Folder && !now.detail && !was.detail);
+            if (plain && was.kind == now.kind && was.SpecialKind() == now.SpecialKind())
+                now.type = was.type;
+        }
+        m_listing = std::move(fresh);
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(int(rows) - 1, columnCount() - 1));
+        return false;
+    }
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    // Only the rows something holds on to are looked for in the fresh listing.
+    QHash<Identity, QVarLengthArray<int, 1>> wanted;
+    wanted.reserve(before.size());
+    for (int j = 0; j < before.size(); ++j)
+        wanted[Identity(m_listing.items[size_t(before[j].row())])].append(j);
+    std::vector<int> target(size_t(before.size()), -1);
+    if (!wanted.isEmpty()) {
+        for (size_t r = 0; r < fresh.items.size(); ++r) {
+            const auto it = wanted.constFind(Identity(fresh.items[r]));
+            if (it == wanted.cend())
+                continue;
+            for (const int j : *it)
+                target[size_t(j)] = int(r);
+        }
+    }
+    m_listing = std::move(fresh);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int j = 0; j < before.size(); ++j)
+        after << (target[size_t(j)] >= 0 ? index(target[size_t(j)], before[j].column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return true;
 }

@@ -41,6 +41,13 @@ public:
     // Rows keep their selection and current state.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Takes a fresh reading of the shown folder in place of the rows. Rows are known by their raw
+    // name, so the selection, the current row and other persistent indexes follow their items;
+    // items that went away lose theirs. With sortColumn >= 0 the fresh rows come in that order,
+    // else in the folder's own. Returns false when no row came, went or moved (the cells are
+    // still refreshed: sizes and times may have changed).
+    bool Update(Shell::Listing&& fresh, int sortColumn, Qt::SortOrder order);
+
 private:
     struct TypeEntry {
         QString comment;
@@ -49,6 +56,8 @@ private:
     quint16 TypeOf(const Shell::Item& item) const;
     quint16 AddType(const QString& key, const QString& comment, const QIcon& icon) const;
     const Shell::Item& Stated(int row) const;
+    // The order of the rows by a column: entry i is the row that goes to place i.
+    std::vector<int> Order(int column, Qt::SortOrder order) const;
 
     Shell::Location m_loc;
     mutable Shell::Listing m_listing;

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "FolderWatch.h"
 #include "NameDelegate.h"
 #include "ShellModel.h"
 #include "ShellSources.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -35,6 +37,9 @@ using namespace Shell;
 namespace {
 
 constexpr int kNameLeast = 140; // the name column never gets narrower than this when fitted
+// Changes on disk are shown this long after the last one, and at least this often while they go on.
+constexpr int kQuietMs = 150;
+constexpr int kMostOftenMs = 1000;
 
 void Report(const QString& message)
 {
@@ -68,8 +73,17 @@ int FolderError(const QByteArray& path)
 } // namespace
 
 TShellListView::TShellListView(QWidget* parent)
-    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this))
+    : QWidget(parent), m_model(new ShellModel(this)), m_list(new QListView(this)), m_watch(new platform::FolderWatch(this)),
+      m_retry(new QTimer(this))
 {
+    connect(m_watch, &platform::FolderWatch::Changed, this, &TShellListView::FollowChanges);
+    m_watch->SetDelays(kQuietMs, kMostOftenMs);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(250);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (m_updateDeferred)
+            FollowChanges();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -121,6 +135,8 @@ void TShellListView::setRoot(const QString& root)
 
 void TShellListView::Clear()
 {
+    m_watch->Stop(); // emptied on purpose: changes on disk must not fill it again
+    m_updateDeferred = false;
     if (!m_fillPending) {
         m_model->ClearItems();
         return;
@@ -183,6 +199,21 @@ QStringList TShellListView::ItemNames() const
 
 int TShellListView::FillCount() const { return m_fillCount; }
 
+int TShellListView::UpdateCount() const { return m_updateCount; }
+
+bool TShellListView::Following() const { return m_watch->Watched() > 0; }
+
+bool TShellListView::AutoRefresh() const { return m_autoRefresh; }
+
+void TShellListView::setAutoRefresh(bool on)
+{
+    if (on == m_autoRefresh)
+        return;
+    m_autoRefresh = on;
+    m_updateDeferred = false;
+    WatchFolder(m_model->Location());
+}
+
 const Location& TShellListView::Folder() const { return m_model->Location(); }
 
 QString TShellListView::FolderName() const { return DisplayName(m_model->Location()); }
@@ -223,6 +254,8 @@ void TShellListView::Fill(const Location& loc)
     m_fillPending = false; // a folder read now replaces one a hold put off
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WatchFolder(loc); // before the reading, so that nothing done meanwhile is missed
+    m_updateDeferred = false;
     m_model->SetListing(loc, Read(loc, false));
     ++m_fillCount;
     // A chosen order holds for the folders with the same columns; any other shows its own.
@@ -232,6 +265,83 @@ void TShellListView::Fill(const Location& loc)
         ResetSort();
     if (m_style == vsReport)
         SizeColumns();
+}
+
+void TShellListView::WatchFolder(const Location& loc)
+{
+    std::vector<platform::WatchTarget> targets;
+    switch (loc.kind) {
+    case FolderKind::FileSystem:
+    case FolderKind::Desktop:
+        targets.push_back({loc.path, {}});
+        break;
+    case FolderKind::Trash:
+        targets.push_back({loc.path, {}});
+        if (const qsizetype slash = loc.path.lastIndexOf('/'); slash > 0)
+            targets.push_back({loc.path.left(slash) + "/info", {}});
+        break;
+    case FolderKind::Recent:
+        // Rewritten by renaming a new file over it: its folder is followed, for its name.
+        if (const QByteArray file = RecentFile(); file.lastIndexOf('/') > 0)
+            targets.push_back({file.left(file.lastIndexOf('/')), file.mid(file.lastIndexOf('/') + 1)});
+        break;
+    default:
+        break; // read from services that tell nothing; F5 reads them again
+    }
+    if (!m_autoRefresh)
+        targets.clear();
+    m_watch->Watch(targets);
+    m_watch->SetDelays(kQuietMs, kMostOftenMs); // until this folder has been read again
+    m_watch->Discard(); // what happened so far is in the reading about to be made
+}
+
+bool TShellListView::Busy() const
+{
+    if (m_holds > 0)
+        return true;
+    // An open name editor is a shown child of the viewport.
+    const QList<QWidget*> children = View()->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(children.begin(), children.end(), [](const QWidget* w) { return !w->isHidden(); }))
+        return true;
+    // A context menu or a dialog acts on the rows it was opened for.
+    const QList<QMenu*> menus = findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(menus.begin(), menus.end(), [](const QMenu* m) { return m->isVisible(); }))
+        return true;
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void TShellListView::FollowChanges()
+{
+    QAbstractItemView* view = View();
+    // While the rows are in use they stay as they are; the list follows once they are free.
+    if (Busy()) {
+        m_updateDeferred = true;
+        m_retry->start();
+        return;
+    }
+    m_updateDeferred = false;
+    const Location loc = m_model->Location();
+    WatchFolder(loc); // a folder made or removed meanwhile is followed from now on
+    Listing fresh;
+    QElapsedTimer took;
+    took.start();
+    try {
+        fresh = Read(loc, false);
+    } catch (const std::bad_alloc&) {
+        return; // the list keeps what it shows, as F5 would
+    }
+    // A folder that is slow to read and never stops changing is read less often, so that
+    // following it never takes more than a fifth of the time.
+    m_watch->SetDelays(kQuietMs, int(qBound(qint64(kMostOftenMs), 5 * took.elapsed(), qint64(10 * kMostOftenMs))));
+    ++m_updateCount;
+    const int current = CurrentRow();
+    const bool sorted = m_sortColumn >= 0 && m_sortKind == loc.kind;
+    // Rows move as a layout change: the scroll position stays where it was.
+    if (m_model->Update(std::move(fresh), sorted ? m_sortColumn : -1, m_sortOrder)) {
+        // The current item went away: the row where it stood takes its place.
+        if (!view->currentIndex().isValid() && current >= 0 && ItemCount() > 0)
+            view->selectionModel()->setCurrentIndex(m_model->index(qMin(current, ItemCount() - 1), 0), QItemSelectionModel::NoUpdate);
+    }
 }
 
 void TShellListView::ResetSort()
@@ -271,6 +381,13 @@ void TShellListView::SetupView(QAbstractItemView* view)
             OpenItem(index.row());
     });
     connect(view, &QWidget::customContextMenuRequested, this, &TShellListView::ShowMenu);
+    // Changes put off while a name was edited are taken once the editor has gone.
+    connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_updateDeferred)
+                FollowChanges();
+        });
+    });
 }
 
 void TShellListView::ApplyStyle()

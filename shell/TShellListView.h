@@ -10,13 +10,18 @@
 class QAbstractItemView;
 class QListView;
 class QMenu;
+class QTimer;
 class QTreeView;
 class ShellModel;
+namespace platform {
+class FolderWatch;
+}
 
 class TShellListView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Root READ Root WRITE setRoot)
     Q_PROPERTY(TViewStyle ViewStyle READ ViewStyle WRITE setViewStyle)
+    Q_PROPERTY(bool AutoRefresh READ AutoRefresh WRITE setAutoRefresh)
 public:
     enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
     Q_ENUM(TViewStyle)
@@ -47,6 +52,14 @@ public:
     QStringList ItemNames() const; // in display order
     // How many times a folder has been read into the list (tests check nothing is read in vain).
     int FillCount() const;
+    // How many times the list followed changes on disk by reading its folder again.
+    int UpdateCount() const;
+    // Whether changes on disk are being followed for the shown folder.
+    bool Following() const;
+    // On (the default): the list follows changes on disk in the folders that can be watched.
+    // Off: only F5 and navigation read the folder.
+    bool AutoRefresh() const;
+    void setAutoRefresh(bool on);
 
     // The shown folder (it differs from the root after browsing inside the list).
     const Shell::Location& Folder() const;
@@ -94,6 +107,9 @@ private:
     int CurrentRow() const;
     void ShowMenu(const QPoint& pos);
     QList<int> MenuRows(int row) const; // the selection when the row is in it, else the row
+    void WatchFolder(const Shell::Location& loc);
+    void FollowChanges();
+    bool Busy() const; // something holds on to rows: changes on disk wait
 
     QString m_root;
     TViewStyle m_style = vsIcon;
@@ -108,4 +124,9 @@ private:
     int m_sortColumn = -1; // none chosen: the folder's own order
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
+    platform::FolderWatch* m_watch;
+    int m_updateCount = 0;
+    bool m_autoRefresh = true;
+    bool m_updateDeferred = false; // a change came while the rows were busy
+    QTimer* m_retry;               // looks again whether they still are
 };
