@@ -56,8 +56,8 @@ public:
     int UpdateCount() const;
     // Whether changes on disk are being followed for the shown folder.
     bool Following() const;
-    // On (the default): the list follows changes on disk in the folders that can be watched.
-    // Off: only F5 and navigation read the folder.
+    // On: the list follows changes on disk in the folders that can be watched.
+    // Off (the default): only F5, navigation and the list's own commands read the folder.
     bool AutoRefresh() const;
     void setAutoRefresh(bool on);
 
@@ -126,7 +126,7 @@ private:
     Shell::FolderKind m_sortKind = Shell::FolderKind::FileSystem;
     platform::FolderWatch* m_watch;
     int m_updateCount = 0;
-    bool m_autoRefresh = true;
+    bool m_autoRefresh = false;
     bool m_updateDeferred = false; // a change came while the rows were busy
     QTimer* m_retry;               // looks again whether they still are
 };

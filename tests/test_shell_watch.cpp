@@ -83,6 +83,7 @@ class TestShellWatch : public QObject {
     static void Show(TShellListView& v, TShellListView::TViewStyle style, const QString& root)
     {
         v.resize(578, 155);
+        v.setAutoRefresh(true);
         v.setViewStyle(style);
         v.show();
         v.setRoot(root);
@@ -406,6 +407,7 @@ private slots:
     {
         const QString dir = Folder({"a.txt"});
         TShellListView v;
+        QVERIFY(!v.AutoRefresh()); // a list watches only when asked to
         Show(v, TShellListView::vsReport, dir);
         QVERIFY(v.AutoRefresh());
         v.setAutoRefresh(false);
