@@ -30,7 +30,7 @@ bool ContainerFirst(const Item& a, const Item& b)
     const bool ca = a.IsContainer(), cb = b.IsContainer();
     if (ca != cb)
         return ca;
-    return NaturalCompare(a.name, b.name) < 0;
+    return CompareNames(a, b) < 0;
 }
 
 } // namespace
@@ -72,22 +72,7 @@ QByteArray Join(const QByteArray& dir, const QByteArray& name)
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
-void SetName(Item& item, const char* raw, qsizetype len)
-{
-    item.name = QString::fromUtf8(raw, len);
-    bool ascii = true;
-    for (qsizetype i = 0; i < len; ++i) {
-        if (uchar(raw[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        const QByteArray back = item.name.toUtf8();
-        if (back.size() != len || memcmp(back.constData(), raw, size_t(len)) != 0)
-            item.bytes = QByteArray(raw, len);
-    }
-}
+void SetName(Item& item, const char* raw, qsizetype len) { item.SetRawName(QByteArrayView(raw, len)); }
 
 void ApplyStat(Item& item, const struct stat& st)
 {
@@ -123,7 +108,13 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
         ::close(fd);
         return;
     }
-    out.items.reserve(256);
+    // Counted first, so that the items are made once in place: growing the vector as entries come
+    // would hold the old and the new block at once, half again the listing's size at its peak.
+    size_t count = 0;
+    while (::readdir(dir))
+        ++count;
+    ::rewinddir(dir);
+    out.items.reserve(out.items.size() + count + count / 64 + 16); // room for a few that appear meanwhile
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -196,8 +187,8 @@ void ReadDesktop(const Location& loc, bool statAll, Listing& out)
     for (const auto& p : places) {
         Item item;
         item.kind = ItemKind::Place;
-        item.name = QString::fromUtf8(p.name);
-        item.bytes = p.root;
+        item.SetName(QString::fromUtf8(p.name));
+        item.SetBytes(p.root);
         item.flags = IfStated;
         item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(p.icon)));
         out.items.push_back(std::move(item));

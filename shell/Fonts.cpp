@@ -31,12 +31,13 @@ void ReadFonts(Listing& out)
         FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style);
         Item item;
         item.kind = ItemKind::Font;
-        item.bytes = path;
+        item.SetBytes(path);
         const QByteArray base = BaseName(path);
-        item.name = family ? QString::fromUtf8(reinterpret_cast<const char*>(family)) : QString::fromUtf8(base);
+        QString name = family ? QString::fromUtf8(reinterpret_cast<const char*>(family)) : QString::fromUtf8(base);
         const QString styleText = style ? QString::fromUtf8(reinterpret_cast<const char*>(style)) : QString();
         if (!styleText.isEmpty() && styleText.compare(u"Regular", Qt::CaseInsensitive) != 0)
-            item.name += u' ' + styleText;
+            name += u' ' + styleText;
+        item.SetName(name);
         struct stat st;
         if (::stat(path.constData(), &st) == 0)
             ApplyStat(item, st);

@@ -144,8 +144,7 @@ void ShellModel::RemoveItem(int row)
 void ShellModel::RenameItem(int row, const QByteArray& raw)
 {
     Item& item = m_listing.items[size_t(row)];
-    item.name = QString::fromUtf8(raw);
-    item.bytes = item.name.toUtf8() == raw ? QByteArray() : raw;
+    item.SetRawName(raw);
     item.type = 0;
     item.flags = quint8(item.flags & ~(IfStated | IfHidden)) | (raw.startsWith('.') ? IfHidden : 0);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -176,7 +175,7 @@ quint16 ShellModel::TypeOf(const Item& item) const
     if (item.kind == ItemKind::File) {
         static const QMimeDatabase db;
         // By the name only: reading contents of 100 000 files would cost more than listing them.
-        const QMimeType mime = db.mimeTypeForFile(item.name, QMimeDatabase::MatchExtension);
+        const QMimeType mime = db.mimeTypeForFile(item.Name(), QMimeDatabase::MatchExtension);
         key = mime.name();
         if (const quint16 id = m_typeIndex.value(key))
             return item.type = id;
@@ -215,7 +214,7 @@ QString ShellModel::Text(int row, int column) const
     const int role = m_columns[size_t(column)].role;
     switch (role) {
     case ColName:
-        return ItemAt(row).name;
+        return ItemAt(row).Name();
     case ColSize: {
         const Item& item = Stated(row);
         return item.kind == ItemKind::File || item.kind == ItemKind::Font ? FormatSize(item.size) : QString();
@@ -249,7 +248,7 @@ QVariant ShellModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Text(index.row(), index.column());
     case Qt::EditRole:
-        return index.column() == 0 ? QVariant(ItemAt(index.row()).name) : QVariant();
+        return index.column() == 0 ? QVariant(ItemAt(index.row()).Name()) : QVariant();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(Icon(index.row())) : QVariant();
     case Qt::TextAlignmentRole:
@@ -290,7 +289,7 @@ bool ShellModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (role != Qt::EditRole || !index.isValid() || index.column() != 0 || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const QString name = value.toString();
-    if (name == ItemAt(index.row()).name)
+    if (name == ItemAt(index.row()).Name())
         return false; // left as it was: nothing to do, even for a name shown with replacements
     return renamer ? renamer(index.row(), name) : false;
 }
@@ -346,7 +345,7 @@ void ShellModel::sort(int column, Qt::SortOrder order)
             c = NaturalCompare(texts[a], texts[b]);
         }
         if (c == 0)
-            c = NaturalCompare(x.name, y.name);
+            c = CompareNames(x, y);
         return down ? c > 0 : c < 0;
     });
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -165,13 +165,13 @@ QByteArray ItemPath(const Location& loc, const Item& item)
     case ItemKind::Folder:
     case ItemKind::File:
         if (loc.kind == FolderKind::Recent)
-            return item.bytes;
+            return item.Bytes();
         return IsFileSystemListing(loc.kind) ? Join(loc.path, item.RawName()) : QByteArray();
     case ItemKind::Volume:
     case ItemKind::NetMount:
     case ItemKind::App:
     case ItemKind::Font:
-        return item.bytes;
+        return item.Bytes();
     case ItemKind::Place:
     case ItemKind::Category:
     case ItemKind::Printer:
@@ -189,9 +189,9 @@ bool TargetOf(const Location& loc, const Item& item, Location& out)
         out = Location{FolderKind::FileSystem, ItemPath(loc, item)};
         return !out.path.isEmpty();
     case ItemKind::Place:
-        return Resolve(QString::fromLatin1(item.bytes), out);
+        return Resolve(QString::fromLatin1(item.Bytes()), out);
     case ItemKind::Category:
-        out = Location{FolderKind::MenuCategory, item.bytes};
+        out = Location{FolderKind::MenuCategory, item.Bytes()};
         return true;
     default:
         return false;

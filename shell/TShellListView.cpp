@@ -174,7 +174,7 @@ QStringList TShellListView::ItemNames() const
     QStringList names;
     names.reserve(ItemCount());
     for (int i = 0; i < ItemCount(); ++i)
-        names << m_model->ItemAt(i).name;
+        names << m_model->ItemAt(i).Name();
     return names;
 }
 
@@ -202,7 +202,7 @@ QByteArray TShellListView::ItemPath(int row) const
 int TShellListView::RowOf(const QString& name) const
 {
     for (int i = 0; i < ItemCount(); ++i) {
-        if (m_model->ItemAt(i).name == name)
+        if (m_model->ItemAt(i).Name() == name)
             return i;
     }
     return -1;
@@ -442,26 +442,26 @@ void TShellListView::OpenItem(int row)
         if (TargetOf(here, item, target)) {
             if (target.kind == FolderKind::FileSystem) {
                 if (const int err = FolderError(target.path))
-                    throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(item.name), FolderErrorText(err)));
+                    throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(item.Name()), FolderErrorText(err)));
             }
             Navigate(target);
             return;
         }
         if (item.kind == ItemKind::Place)
-            throw Exception(QStringLiteral("Не вдалося відкрити %1: папки немає на цьому комп’ютері").arg(Quoted(item.name)));
+            throw Exception(QStringLiteral("Не вдалося відкрити %1: папки немає на цьому комп’ютері").arg(Quoted(item.Name())));
         const QByteArray path = Shell::ItemPath(here, item);
         switch (item.kind) {
         case ItemKind::App:
-            LaunchDesktopEntry(path, item.name);
+            LaunchDesktopEntry(path, item.Name());
             break;
         case ItemKind::Printer:
             ShowProperties(row);
             break;
         default:
             if (IsDesktopEntryName(path))
-                OpenDesktopEntryFile(path, item.name, here.kind == FolderKind::Trash);
+                OpenDesktopEntryFile(path, item.Name(), here.kind == FolderKind::Trash);
             else
-                OpenFile(path, item.name);
+                OpenFile(path, item.Name());
         }
     });
 }
@@ -505,7 +505,7 @@ void TShellListView::TrashItem(int row)
     if (row < 0 || row >= ItemCount())
         return;
     Reported([&] {
-        const QString name = m_model->ItemAt(row).name;
+        const QString name = m_model->ItemAt(row).Name();
         MoveToTrash(ItemPath(row), name);
         m_model->RemoveItem(row);
     });
@@ -516,7 +516,7 @@ void TShellListView::CopyLocation(int row)
     const QByteArray path = ItemPath(row);
     auto* data = new QMimeData;
     if (path.isEmpty()) {
-        data->setText(row >= 0 && row < ItemCount() ? m_model->ItemAt(row).name : FolderName());
+        data->setText(row >= 0 && row < ItemCount() ? m_model->ItemAt(row).Name() : FolderName());
     } else {
         data->setText(QString::fromUtf8(path));
         data->setUrls({FileUrl(path)});

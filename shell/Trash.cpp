@@ -33,15 +33,13 @@ void ReadTrash(const Location& loc, bool statAll, Listing& out)
     const QByteArray infoDir = Join(DirName(loc.path), "info");
     for (Item& item : out.items) {
         const QByteArray raw = item.RawName();
-        item.bytes = raw; // opened and shown by its name in files/, whatever the original was
+        item.SetBytes(raw); // opened and shown by its name in files/, whatever the original was
         const TrashInfo info = ReadTrashInfo(Join(infoDir, raw + ".trashinfo"));
         QString location;
         if (!info.path.isEmpty()) {
             QByteArray base = BaseName(info.path);
             if (!base.isEmpty()) {
-                Item shown;
-                SetName(shown, base.constData(), base.size());
-                item.name = shown.name;
+                item.SetRawName(base);
             }
             // Relative paths are relative to the top of the trash's volume; the home trash
             // stores absolute ones.

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 static FakeDesktop desktop; // before GLib or Qt read the environment
 
 // A settings entry whose icon path is a FIFO and whose comment is markup that names it, made
@@ -53,6 +55,68 @@ class TestShellFolders : public QObject {
     }
 
 private slots:
+    // An item keeps its name and its other bytes together, in itself when short, else on the
+    // heap; each survives copies, moves and the change of the other.
+    void itemKeepsNameAndBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("short, no bytes") << QByteArray("a.txt") << QByteArray();
+        QTest::newRow("fills the item") << QByteArray(35, 'n') << QByteArray();
+        QTest::newRow("one over") << QByteArray(36, 'n') << QByteArray();
+        QTest::newRow("together one over") << QByteArray(30, 'n') << QByteArray("/tmp/x");
+        QTest::newRow("name of 255 bytes") << QByteArray(255, 'z') << QByteArray();
+        QTest::newRow("cyrillic with a path") << QByteArray("Фото 1.jpg") << QByteArray("/home/u/Фото 1.jpg");
+        QTest::newRow("odd bytes") << QByteArray("a\xff\xfe") << QByteArray();
+        QTest::newRow("odd bytes, long") << QByteArray("\x80").repeated(40) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void itemKeepsNameAndBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        const QString shown = QString::fromUtf8(name);
+        const bool odd = shown.toUtf8() != name;
+        // What an item made from these gives back: the shown name, the raw name and the bytes.
+        const auto check = [&](const Shell::Item& item, const char* how) {
+            QVERIFY2(item.Name() == shown, how);
+            QVERIFY2(item.NameBytes() == name, how);
+            QVERIFY2(item.RawName() == (bytes.isEmpty() ? name : bytes), how);
+            QVERIFY2(item.Bytes() == (bytes.isEmpty() && odd ? name : bytes), how);
+            QVERIFY2(item.size == 42 && item.kind == Shell::ItemKind::Folder, how);
+        };
+        Shell::Item item;
+        item.size = 42;
+        item.kind = Shell::ItemKind::Folder;
+        item.SetBytes("an old path that is long enough for the heap");
+        item.SetRawName(name); // the bytes stay while the name changes
+        item.SetBytes(bytes);  // and the name while the bytes do
+        check(item, "made");
+        const Shell::Item copy = item;
+        check(copy, "copied");
+        check(item, "copied from");
+        Shell::Item assigned;
+        assigned.SetRawName(QByteArray(60, 'o'));
+        assigned = copy;
+        check(assigned, "assigned over a long name");
+        const Shell::Item& self = assigned;
+        assigned = self;
+        check(assigned, "assigned to itself");
+        std::vector<Shell::Item> many(100, item);
+        many.resize(1000); // moved to a new block
+        check(many[99], "moved in a vector");
+        Shell::Item moved = std::move(many[0]);
+        check(moved, "moved");
+        many[1] = std::move(moved);
+        check(many[1], "move-assigned");
+
+        Shell::Item renamed = item;
+        renamed.SetName(QStringLiteral("Новий"));
+        QCOMPARE(renamed.Name(), QStringLiteral("Новий"));
+        QCOMPARE(renamed.Bytes(), bytes); // a shown name from text is never odd
+        check(item, "the copy renamed");
+    }
+
     void columnsOfEachFolder_data()
     {
         QTest::addColumn<QString>("root");
