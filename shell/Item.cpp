@@ -65,6 +65,60 @@ void Widen(QByteArrayView s, QVarLengthArray<char16_t, 256>& out)
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr int kNotAscii = 2;
+
+// NaturalCompare for two names of ASCII letters only, the usual case, on their bytes; kNotAscii
+// when either holds any other letter.
+int AsciiNaturalCompare(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype na = a.size(), nb = b.size();
+    const char* pa = a.data();
+    const char* pb = b.data();
+    qsizetype i = 0, j = 0;
+    int zeroBias = 0;
+    while (i < na && j < nb) {
+        const uchar ca = uchar(pa[i]), cb = uchar(pb[j]);
+        if (ca >= 0x80 || cb >= 0x80)
+            return kNotAscii;
+        if (IsDigit(char(ca)) && IsDigit(char(cb))) {
+            qsizetype za = i, zb = j;
+            while (za < na && pa[za] == '0')
+                ++za;
+            while (zb < nb && pb[zb] == '0')
+                ++zb;
+            qsizetype ea = za, eb = zb;
+            while (ea < na && IsDigit(pa[ea]))
+                ++ea;
+            while (eb < nb && IsDigit(pb[eb]))
+                ++eb;
+            if (ea - za != eb - zb)
+                return ea - za < eb - zb ? -1 : 1;
+            if (const int c = std::memcmp(pa + za, pb + zb, size_t(ea - za)))
+                return c < 0 ? -1 : 1;
+            if (!zeroBias && za - i != zb - j)
+                zeroBias = za - i < zb - j ? -1 : 1;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        const uchar fa = (ca >= 'A' && ca <= 'Z') ? uchar(ca + 32) : ca;
+        const uchar fb = (cb >= 'A' && cb <= 'Z') ? uchar(cb + 32) : cb;
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    // The rest of the longer one decides by its length alone, whatever its letters are.
+    if (i < na || j < nb)
+        return i < na ? 1 : -1;
+    if (zeroBias)
+        return zeroBias;
+    const int c = std::memcmp(pa, pb, size_t(std::min(na, nb)));
+    if (c)
+        return c < 0 ? -1 : 1;
+    return na == nb ? 0 : na < nb ? -1 : 1;
+}
+
 } // namespace
 
 Item::Item(const Item& other)
@@ -211,6 +265,8 @@ int CompareNames(const Item& a, const Item& b)
         --k;
     while (k > 0 && IsDigit(x[k - 1]))
         --k;
+    if (const int r = AsciiNaturalCompare(x.sliced(k), y.sliced(k)); r != kNotAscii)
+        return r;
     QVarLengthArray<char16_t, 256> wa, wb;
     Widen(x.sliced(k), wa);
     Widen(y.sliced(k), wb);
