@@ -161,9 +161,81 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
     ::closedir(dir);
 }
 
+namespace {
+
+constexpr quint64 kNoKey = ~quint64(0);
+
+// A key that orders the items as ContainerFirst does wherever two keys differ (equal keys leave it
+// to ContainerFirst), from the name's bytes past `at`, where every name's shared start ends: the
+// first letter there, or the value of the number there. In a big folder of numbered names the
+// keys alone decide. kNoKey where none can be made (a letter beyond ASCII, a number too long).
+quint64 OrderKey(const Item& item, qsizetype at)
+{
+    const QByteArrayView n = item.NameBytes();
+    quint64 lead = 0, value = 0; // a name that is all shared start comes before any longer one
+    if (at < n.size()) {
+        const uchar c = uchar(n[at]);
+        if (c >= 0x80)
+            return kNoKey;
+        if (c >= '0' && c <= '9') {
+            qsizetype d = at;
+            while (d < n.size() && n[d] == '0')
+                ++d;
+            const qsizetype start = d;
+            for (; d < n.size() && n[d] >= '0' && n[d] <= '9'; ++d) {
+                if (d - start == 16)
+                    return kNoKey; // beyond 55 bits
+                value = value * 10 + quint64(n[d] - '0');
+            }
+            lead = '0';
+        } else {
+            lead = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        }
+    }
+    return (quint64(!item.IsContainer()) << 63) | (lead << 55) | value;
+}
+
+// Where the keys start, or -1 where some item has none.
+qsizetype KeyStart(const std::vector<Item>& items, size_t from)
+{
+    QByteArrayView shared = items[from].NameBytes();
+    for (size_t i = from; i < items.size(); ++i) {
+        if (items[i].OddName())
+            return -1;
+        const QByteArrayView n = items[i].NameBytes();
+        qsizetype k = 0;
+        const qsizetype m = std::min(shared.size(), n.size());
+        while (k < m && shared[k] == n[k])
+            ++k;
+        shared.truncate(k);
+    }
+    qsizetype at = shared.size();
+    while (at > 0 && (uchar(shared[at - 1]) >= 0x80 || (shared[at - 1] >= '0' && shared[at - 1] <= '9')))
+        --at; // a shared number, or a letter beyond ASCII, is compared whole
+    for (size_t i = from; i < items.size(); ++i) {
+        if (OrderKey(items[i], at) == kNoKey)
+            return -1;
+    }
+    return at;
+}
+
+} // namespace
+
 void SortItems(std::vector<Item>& items, size_t from)
 {
-    std::sort(items.begin() + qsizetype(from), items.end(), ContainerFirst);
+    if (items.size() - from < 2)
+        return;
+    const auto first = items.begin() + qsizetype(from);
+    const qsizetype at = KeyStart(items, from);
+    if (at < 0) {
+        std::sort(first, items.end(), ContainerFirst);
+        return;
+    }
+    // Keys made anew at each comparison: a table of them would add to the listing's peak.
+    std::sort(first, items.end(), [at](const Item& a, const Item& b) {
+        const quint64 ka = OrderKey(a, at), kb = OrderKey(b, at);
+        return ka != kb ? ka < kb : ContainerFirst(a, b);
+    });
 }
 
 int AddDetail(Listing& out, QStringList columns, QString icon)

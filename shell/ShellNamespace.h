@@ -98,6 +98,8 @@ public:
     void SetRawName(QByteArrayView raw);
     void SetBytes(QByteArrayView bytes);
 
+    // The name's bytes are not what Name() gives back as UTF-8 (stray bytes and the like).
+    bool OddName() const { return m_odd != 0; }
     bool IsContainer() const { return kind != ItemKind::File && kind != ItemKind::App && kind != ItemKind::Font && kind != ItemKind::Printer; }
     Shell::Special SpecialKind() const { return Shell::Special(flags >> 5); }
     void SetSpecial(Shell::Special s) { flags = quint8((flags & 0x1F) | (quint8(s) << 5)); }

@@ -1,6 +1,7 @@
 // The special folders of the shell list, read from a fake desktop, and what they do with
 // damaged sources (trash info, recently-used.xbel, desktop entries).
 #include "FakeDesktop.h"
+#include "NaturalSort.h"
 #include "ShellNamespace.h"
 #include "TShellListView.h"
 
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 static FakeDesktop desktop; // before GLib or Qt read the environment
@@ -166,6 +168,62 @@ private slots:
         QCOMPARE(view->ItemText(1, 1), QString("1 байт"));
         QVERIFY(!view->ItemText(1, 3).isEmpty());
         QVERIFY(view->ItemText(0, 1).isEmpty()); // folders have no size
+    }
+
+    // A folder's items come in natural order, folders first, whatever shortcut the sort takes
+    // for names that share a start and differ in a number.
+    void folderInNaturalOrder_data()
+    {
+        QTest::addColumn<QByteArrayList>("files");
+        QTest::addColumn<QByteArrayList>("folders");
+        QTest::newRow("numbered, shared start")
+            << QByteArrayList{"file 10.txt", "file 9.txt", "file 009.txt", "file 9.TXT", "file ", "file 1", "File 2", "file 09"}
+            << QByteArrayList{"file 3", "file 20"};
+        QTest::newRow("number longer than a key holds")
+            << QByteArrayList{"x 123456789012345678901", "x 2", "x 99999999999999999", "x 0000000000000000000000001"} << QByteArrayList{};
+        QTest::newRow("letters beyond ASCII after the shared start")
+            << QByteArrayList{"a Я", "a б", "a 1", "a Б 2", "a z"} << QByteArrayList{"a Ж"};
+        QTest::newRow("nothing shared")
+            << QByteArrayList{"b", "A", "_x", "1", " 2", "~", "10", "Фото 3"} << QByteArrayList{"z", "0"};
+        QTest::newRow("numbers against other signs")
+            << QByteArrayList{"v-1", "v 1", "v1", "v.1", "v_1", "va", "vZ", "v~"} << QByteArrayList{};
+        QTest::newRow("odd bytes") << QByteArrayList{"n\xff" "1", "n2", "n\xd0", "n1"} << QByteArrayList{"n\xfe"};
+        QTest::newRow("many numbered") << [] {
+            QByteArrayList names;
+            for (int i = 0; i < 300; ++i)
+                names << "IMG_" + QByteArray::number((i * 7919) % 1000) + (i % 3 ? ".jpg" : ".JPG");
+            return names;
+        }() << QByteArrayList{"IMG_5", "IMG_50"};
+    }
+    void folderInNaturalOrder()
+    {
+        QFETCH(QByteArrayList, files);
+        QFETCH(QByteArrayList, folders);
+        const QByteArray dir = QFile::encodeName(desktop.Path("order-" + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(::mkdir(dir.constData(), 0755) == 0);
+        for (const QByteArray& f : files) {
+            const int fd = ::open((dir + '/' + f).constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY2(fd >= 0, f.constData());
+            ::close(fd);
+        }
+        for (const QByteArray& f : folders)
+            QVERIFY(::mkdir((dir + '/' + f).constData(), 0755) == 0);
+
+        const Shell::Listing listing = Shell::Read(Shell::Location{Shell::FolderKind::FileSystem, dir}, false);
+        QByteArrayList got;
+        for (const Shell::Item& item : listing.items)
+            got << item.RawName();
+        QByteArrayList all = files + folders;
+        std::sort(all.begin(), all.end());
+        QByteArrayList sortedGot = got;
+        std::sort(sortedGot.begin(), sortedGot.end());
+        QCOMPARE(sortedGot, all); // every entry once
+        for (qsizetype i = 1; i < got.size(); ++i) {
+            const QByteArray &a = got[i - 1], &b = got[i];
+            const bool fa = folders.contains(a), fb = folders.contains(b);
+            const bool inOrder = fa != fb ? fa : NaturalCompare(QString::fromUtf8(a), QString::fromUtf8(b)) < 0;
+            QVERIFY2(inOrder, (a + " before " + b).constData());
+        }
     }
 
     void computerListsRootVolumeOnly()
