@@ -231,11 +231,27 @@ void SortItems(std::vector<Item>& items, size_t from)
         std::sort(first, items.end(), ContainerFirst);
         return;
     }
-    // Keys made anew at each comparison: a table of them would add to the listing's peak.
-    std::sort(first, items.end(), [at](const Item& a, const Item& b) {
-        const quint64 ka = OrderKey(a, at), kb = OrderKey(b, at);
+    // A table of keys would add to the listing's peak. An item not yet looked at has no size
+    // (-1) until the view asks: its key waits there, made once; the others' keys are made anew
+    // at each comparison.
+    const bool park = std::all_of(first, items.end(), [](const Item& i) { return (i.flags & IfStated) || i.size == -1; });
+    if (park) {
+        for (auto it = first; it != items.end(); ++it) {
+            if (!(it->flags & IfStated))
+                it->size = qint64(OrderKey(*it, at));
+        }
+    }
+    const auto key = [at, park](const Item& i) { return park && !(i.flags & IfStated) ? quint64(i.size) : OrderKey(i, at); };
+    std::sort(first, items.end(), [&key](const Item& a, const Item& b) {
+        const quint64 ka = key(a), kb = key(b);
         return ka != kb ? ka < kb : ContainerFirst(a, b);
     });
+    if (park) {
+        for (auto it = first; it != items.end(); ++it) {
+            if (!(it->flags & IfStated))
+                it->size = -1;
+        }
+    }
 }
 
 int AddDetail(Listing& out, QStringList columns, QString icon)

@@ -211,8 +211,10 @@ private slots:
 
         const Shell::Listing listing = Shell::Read(Shell::Location{Shell::FolderKind::FileSystem, dir}, false);
         QByteArrayList got;
-        for (const Shell::Item& item : listing.items)
+        for (const Shell::Item& item : listing.items) {
             got << item.RawName();
+            QVERIFY2((item.flags & Shell::IfStated) || item.size == -1, item.RawName().constData()); // not looked at yet
+        }
         QByteArrayList all = files + folders;
         std::sort(all.begin(), all.end());
         QByteArrayList sortedGot = got;
