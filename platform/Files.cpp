@@ -515,7 +515,7 @@ void NameList::SortFrom(std::size_t first)
     const char* base = m_bytes.data();
     const auto less = [base](const Span& a, const Span& b) { return NameLess(base + a.offset, a.length, base + b.offset, b.length); };
     const std::size_t count = m_spans.size() - first;
-    if (count < 64) {
+    if (count < 4096) { // the names' bytes stay in cache; no keys needed
         std::sort(m_spans.begin() + std::ptrdiff_t(first), m_spans.end(), less);
         return;
     }

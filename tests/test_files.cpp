@@ -526,7 +526,7 @@ void TestFiles::nameOrderOfLongNames()
     std::vector<QByteArray> names;
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         QByteArray name = QByteArray("File of a Big Folder ").left(int(next() % 22));
         if (next() % 2)
             name = name.toUpper();
@@ -534,7 +534,7 @@ void TestFiles::nameOrderOfLongNames()
         for (int k = 0; k < extra; ++k)
             name += alphabet.at(int(next() % alphabet.size()));
         // The second half shares a start: the big-folder order begins beyond it.
-        names.push_back(i < 3000 ? name : "Shared Start " + name);
+        names.push_back(i < 5000 ? name : "Shared Start " + name);
     }
 
     auto fold = [](QByteArray s) {
@@ -556,7 +556,7 @@ void TestFiles::nameOrderOfLongNames()
         });
         return v;
     };
-    const std::vector<QByteArray> sharing(names.begin() + 3000, names.end());
+    const std::vector<QByteArray> sharing(names.begin() + 5000, names.end());
     for (const auto& [input, from] : {std::pair{sharing, 1}, std::pair{names, 0}}) {
         NameList list;
         if (from)
