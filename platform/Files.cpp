@@ -3,6 +3,8 @@
 #include <QChar>
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -484,12 +486,69 @@ void NameList::Append(const char* name, std::size_t length)
     m_bytes.push_back('\0');
 }
 
+namespace {
+
+// Blocks mapped and unmapped whole: a big block freed by malloc would raise its threshold for
+// mapping, and the smaller blocks after it would then stay in the process when freed.
+template <class T>
+struct MappedAllocator {
+    using value_type = T;
+    MappedAllocator() = default;
+    template <class U>
+    MappedAllocator(const MappedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const MappedAllocator<U>&) const noexcept { return true; }
+};
+
+} // namespace
+
 void NameList::SortFrom(std::size_t first)
 {
     const char* base = m_bytes.data();
-    std::sort(m_spans.begin() + std::ptrdiff_t(first), m_spans.end(), [base](const Span& a, const Span& b) {
-        return NameLess(base + a.offset, a.length, base + b.offset, b.length);
+    const auto less = [base](const Span& a, const Span& b) { return NameLess(base + a.offset, a.length, base + b.offset, b.length); };
+    const std::size_t count = m_spans.size() - first;
+    if (count < 4096) { // the names' bytes stay in cache; no keys needed
+        std::sort(m_spans.begin() + std::ptrdiff_t(first), m_spans.end(), less);
+        return;
+    }
+    // A big folder: each name's eight bytes past what all share, folded, as a key beside it. The
+    // keys decide most comparisons in one array, without a visit to each name's bytes.
+    const Span* spans = m_spans.data() + first;
+    std::size_t shared = spans[0].length;
+    for (std::size_t i = 1; i < count && shared > 0; ++i) {
+        const char* a = base + spans[0].offset;
+        const char* b = base + spans[i].offset;
+        std::size_t k = 0;
+        const std::size_t n = std::min(shared, spans[i].length);
+        while (k < n && a[k] == b[k])
+            ++k;
+        shared = k;
+    }
+    struct Keyed {
+        std::uint64_t key; // big-endian, so that it compares as the bytes do; 0 past the name's end
+        Span span;
+    };
+    std::vector<Keyed, MappedAllocator<Keyed>> keyed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* name = base + spans[i].offset;
+        std::uint64_t key = 0;
+        for (std::size_t k = shared; k < shared + 8; ++k)
+            key = (key << 8) | (k < spans[i].length ? FoldAscii(static_cast<unsigned char>(name[k])) : 0u);
+        keyed[i] = {key, spans[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&less](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : less(a.span, b.span);
     });
+    for (std::size_t i = 0; i < count; ++i)
+        m_spans[first + i] = keyed[i].span;
 }
 
 void NameList::Truncate(Mark mark)

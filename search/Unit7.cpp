@@ -9,6 +9,9 @@
 #include "TShellListView.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
+
+#include <cstdint>
+#include <cstring>
 #include "ui_Unit7.h"
 
 #include <QApplication>
@@ -66,7 +69,18 @@ bool NeedsStandIn(char16_t c)
 bool BytesNeedStandIn(QByteArrayView s)
 {
     const auto at = [&](qsizetype i) { return i < s.size() ? uchar(s[i]) : 0u; };
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    qsizetype i = 0;
+    // Eight printable ASCII bytes at a time: the usual name is all of them.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        const std::uint64_t control = (v - 0x20 * ones) & ~v & highs; // a byte below 0x20
+        const std::uint64_t high = ((v + ones) | v) & highs;          // a byte of 0x7F or above
+        if (control | high)
+            break;
+    }
+    for (; i < s.size(); ++i) {
         const uchar b = uchar(s[i]);
         if (b < 0x20 || b == 0x7F)
             return true;
@@ -179,8 +193,8 @@ void SearchTree()
                 memo->AppendFileName(bytes, name); // dir + the name, as its bytes
             else
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
-            if (rootable)
-                view->setRoot(dir);
+            if (rootable && i == 0)
+                view->setRoot(dir); // the same folder for the rest
             ++FoundCount;
         }
     };

@@ -117,8 +117,8 @@ void AddApp(Listing& out, const AppEntry& e)
 {
     Item item;
     item.kind = ItemKind::App;
-    item.name = e.name;
-    item.bytes = e.file;
+    item.SetName(e.name);
+    item.SetBytes(e.file);
     item.flags = IfStated;
     item.detail = quint32(AddDetail(out, {e.comment}, e.icon));
     out.items.push_back(std::move(item));
@@ -138,8 +138,8 @@ void ReadStartMenu(Listing& out)
             continue;
         Item item;
         item.kind = ItemKind::Category;
-        item.name = QString::fromUtf8(c.name);
-        item.bytes = c.key;
+        item.SetName(QString::fromUtf8(c.name));
+        item.SetBytes(c.key);
         item.flags = IfStated;
         item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(c.icon)));
         out.items.push_back(std::move(item));

@@ -33,7 +33,7 @@ bool ContainerFirst(const Item& a, const Item& b)
     const bool ca = a.IsContainer(), cb = b.IsContainer();
     if (ca != cb)
         return ca;
-    return NaturalCompare(a.name, b.name) < 0;
+    return CompareNames(a, b) < 0;
 }
 
 } // namespace
@@ -75,22 +75,7 @@ QByteArray Join(const QByteArray& dir, const QByteArray& name)
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
-void SetName(Item& item, const char* raw, qsizetype len)
-{
-    item.name = QString::fromUtf8(raw, len);
-    bool ascii = true;
-    for (qsizetype i = 0; i < len; ++i) {
-        if (uchar(raw[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        const QByteArray back = item.name.toUtf8();
-        if (back.size() != len || memcmp(back.constData(), raw, size_t(len)) != 0)
-            item.bytes = QByteArray(raw, len);
-    }
-}
+void SetName(Item& item, const char* raw, qsizetype len) { item.SetRawName(QByteArrayView(raw, len)); }
 
 void ApplyStat(Item& item, const struct stat& st)
 {
@@ -126,7 +111,13 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
         ::close(fd);
         return;
     }
-    out.items.reserve(256);
+    // Counted first, so that the items are made once in place: growing the vector as entries come
+    // would hold the old and the new block at once, half again the listing's size at its peak.
+    size_t count = 0;
+    while (::readdir(dir))
+        ++count;
+    ::rewinddir(dir);
+    out.items.reserve(out.items.size() + count + count / 64 + 16); // room for a few that appear meanwhile
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -173,9 +164,97 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
     ::closedir(dir);
 }
 
+namespace {
+
+constexpr quint64 kNoKey = ~quint64(0);
+
+// A key that orders the items as ContainerFirst does wherever two keys differ (equal keys leave it
+// to ContainerFirst), from the name's bytes past `at`, where every name's shared start ends: the
+// first letter there, or the value of the number there. In a big folder of numbered names the
+// keys alone decide. kNoKey where none can be made (a letter beyond ASCII, a number too long).
+quint64 OrderKey(const Item& item, qsizetype at)
+{
+    const QByteArrayView n = item.NameBytes();
+    quint64 lead = 0, value = 0; // a name that is all shared start comes before any longer one
+    if (at < n.size()) {
+        const uchar c = uchar(n[at]);
+        if (c >= 0x80)
+            return kNoKey;
+        if (c >= '0' && c <= '9') {
+            qsizetype d = at;
+            while (d < n.size() && n[d] == '0')
+                ++d;
+            const qsizetype start = d;
+            for (; d < n.size() && n[d] >= '0' && n[d] <= '9'; ++d) {
+                if (d - start == 16)
+                    return kNoKey; // beyond 55 bits
+                value = value * 10 + quint64(n[d] - '0');
+            }
+            lead = '0';
+        } else {
+            lead = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        }
+    }
+    return (quint64(!item.IsContainer()) << 63) | (lead << 55) | value;
+}
+
+// Where the keys start, or -1 where some item has none.
+qsizetype KeyStart(const std::vector<Item>& items, size_t from)
+{
+    QByteArrayView shared = items[from].NameBytes();
+    for (size_t i = from; i < items.size(); ++i) {
+        if (items[i].OddName())
+            return -1;
+        const QByteArrayView n = items[i].NameBytes();
+        qsizetype k = 0;
+        const qsizetype m = std::min(shared.size(), n.size());
+        while (k < m && shared[k] == n[k])
+            ++k;
+        shared.truncate(k);
+    }
+    qsizetype at = shared.size();
+    while (at > 0 && (uchar(shared[at - 1]) >= 0x80 || (shared[at - 1] >= '0' && shared[at - 1] <= '9')))
+        --at; // a shared number, or a letter beyond ASCII, is compared whole
+    for (size_t i = from; i < items.size(); ++i) {
+        if (OrderKey(items[i], at) == kNoKey)
+            return -1;
+    }
+    return at;
+}
+
+} // namespace
+
 void SortItems(std::vector<Item>& items, size_t from)
 {
-    std::sort(items.begin() + qsizetype(from), items.end(), ContainerFirst);
+    if (items.size() - from < 2)
+        return;
+    const auto first = items.begin() + qsizetype(from);
+    const qsizetype at = KeyStart(items, from);
+    if (at < 0) {
+        std::sort(first, items.end(), ContainerFirst);
+        return;
+    }
+    // A table of keys would add to the listing's peak. An item not yet looked at has no size
+    // (-1) until the view asks: its key waits there, made once; the others' keys are made anew
+    // at each comparison.
+    const bool park = std::all_of(first, items.end(), [](const Item& i) { return (i.flags & IfStated) || i.size == -1; });
+    if (park) {
+        for (auto it = first; it != items.end(); ++it) {
+            if (!(it->flags & IfStated))
+                it->size = qint64(OrderKey(*it, at));
+        }
+    }
+    const auto key = [at, park](const Item& i) { return park && !(i.flags & IfStated) ? quint64(i.size) : OrderKey(i, at); };
+    std::sort(first, items.end(), [&key](const Item& a, const Item& b) {
+        const quint64 ka = key(a), kb = key(b);
+        return ka != kb ? ka < kb : ContainerFirst(a, b);
+    });
+    if (park) {
+        for (auto it = first; it != items.end(); ++it) {
+            if (!(it->flags & IfStated))
+                it->size = -1;
+        }
+    }
 }
 
 int AddDetail(Listing& out, QStringList columns, QString icon)
@@ -284,8 +363,8 @@ void NameLaunchers(const QByteArray& dir, Listing& out, size_t from)
         Launcher launcher;
         if (!ReadLauncher(Join(dir, raw), launcher))
             continue;
-        item.bytes = raw;
-        item.name = std::move(launcher.name);
+        item.SetBytes(raw);
+        item.SetName(launcher.name);
         item.detail = quint32(AddDetail(out, {}, std::move(launcher.icon)));
         out.details.back().launcher = true;
     }
@@ -306,8 +385,8 @@ void ReadDesktop(const Location& loc, bool statAll, Listing& out)
     for (const auto& p : places) {
         Item item;
         item.kind = ItemKind::Place;
-        item.name = QString::fromUtf8(p.name);
-        item.bytes = p.root;
+        item.SetName(QString::fromUtf8(p.name));
+        item.SetBytes(p.root);
         item.flags = IfStated;
         item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(p.icon)));
         out.items.push_back(std::move(item));

@@ -52,10 +52,11 @@ void ReadFonts(Listing& out)
         const QByteArray base = BaseName(path);
         Item item;
         item.kind = ItemKind::Font;
-        item.bytes = path;
-        item.name = family.isEmpty() ? QString::fromUtf8(base) : family;
+        item.SetBytes(path);
+        QString name = family.isEmpty() ? QString::fromUtf8(base) : family;
         if (!family.isEmpty() && !style.isEmpty() && !IsPlainStyle(style))
-            item.name += u' ' + style;
+            name += u' ' + style;
+        item.SetName(name);
         struct stat st;
         if (::stat(path.constData(), &st) == 0)
             ApplyStat(item, st);

@@ -57,8 +57,8 @@ void ReadPrinters(Listing& out)
     for (const PrinterRecord& p : ListPrinters()) {
         Item item;
         item.kind = ItemKind::Printer;
-        item.name = p.description.isEmpty() ? p.name : p.description;
-        item.bytes = p.name.toUtf8();
+        item.SetName(p.description.isEmpty() ? p.name : p.description);
+        item.SetBytes(p.name.toUtf8());
         item.flags = IfStated;
         item.detail = quint32(AddDetail(out, {p.state, p.location, p.model}, QStringLiteral("printer")));
         out.items.push_back(std::move(item));

@@ -52,7 +52,7 @@ void ReadRecent(Listing& out)
         Item item;
         const QByteArray base = BaseName(e.path);
         SetName(item, base.constData(), base.size());
-        item.bytes = e.path;
+        item.SetBytes(e.path);
         item.kind = S_ISDIR(st.st_mode) ? ItemKind::Folder : ItemKind::File;
         item.SetSpecial(SpecialOfMode(st.st_mode));
         ApplyStat(item, st);

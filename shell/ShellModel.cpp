@@ -147,7 +147,7 @@ QString ShellModel::EditText(int row) const
     // A launcher shows its own name, but renaming it renames its file.
     const Item& item = ItemAt(row);
     const Detail* detail = DetailOf(item);
-    return detail && detail->launcher ? QString::fromUtf8(item.RawName()) : item.name;
+    return detail && detail->launcher ? QString::fromUtf8(item.RawName()) : item.Name();
 }
 
 void ShellModel::RenameItem(int row, const QByteArray& raw)
@@ -155,15 +155,15 @@ void ShellModel::RenameItem(int row, const QByteArray& raw)
     Item& item = m_listing.items[size_t(row)];
     if (Detail* d = item.detail ? &m_listing.details[item.detail - 1] : nullptr; d && d->launcher) {
         if (raw.toLower().endsWith(".desktop")) {
-            item.bytes = raw; // still the same launcher, under its own name
+            item.SetBytes(raw); // still the same launcher, under its own name
             item.flags = quint8(item.flags & ~(IfStated | IfHidden)) | (raw.startsWith('.') ? IfHidden : 0);
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
             return;
         }
         item.detail = 0; // no longer a desktop entry by its name: shown as the file it is
     }
-    item.name = QString::fromUtf8(raw);
-    item.bytes = item.name.toUtf8() == raw ? QByteArray() : raw;
+    item.SetBytes({}); // a launcher kept its file's name there
+    item.SetRawName(raw);
     item.type = 0;
     item.flags = quint8(item.flags & ~(IfStated | IfHidden)) | (raw.startsWith('.') ? IfHidden : 0);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -197,7 +197,7 @@ quint16 ShellModel::TypeOf(const Item& item) const
         // A launcher is typed by its file's name, and drawn with its own icon where it names one.
         const Detail* detail = DetailOf(item);
         const bool launcher = detail && detail->launcher;
-        const QMimeType mime = db.mimeTypeForFile(launcher ? QString::fromUtf8(item.RawName()) : item.name, QMimeDatabase::MatchExtension);
+        const QMimeType mime = db.mimeTypeForFile(launcher ? QString::fromUtf8(item.RawName()) : item.Name(), QMimeDatabase::MatchExtension);
         const QString own = launcher ? detail->icon : QString();
         key = own.isEmpty() ? mime.name() : mime.name() + u'|' + own;
         if (const quint16 id = m_typeIndex.value(key))
@@ -238,7 +238,7 @@ QString ShellModel::Text(int row, int column) const
     const int role = m_columns[size_t(column)].role;
     switch (role) {
     case ColName:
-        return ItemAt(row).name;
+        return ItemAt(row).Name();
     case ColSize: {
         const Item& item = Stated(row);
         return item.kind == ItemKind::File || item.kind == ItemKind::Font ? FormatSize(item.size) : QString();
@@ -367,7 +367,7 @@ std::vector<int> ShellModel::Order(int column, Qt::SortOrder order) const
             c = NaturalCompare(texts[a], texts[b]);
         }
         if (c == 0)
-            c = NaturalCompare(x.name, y.name);
+            c = CompareNames(x, y);
         return down ? c > 0 : c < 0;
     });
     return perm;
@@ -385,12 +385,12 @@ std::vector<Item> Permuted(std::vector<Item>& items, const std::vector<int>& per
 }
 
 // What an item is known by across readings of its folder: its raw name (a place of the desktop
-// by its root, which no file name can be mistaken for). Built without copying the name.
+// by its root, which no file name can be mistaken for).
 struct Identity {
-    QString name;
+    QByteArray name;
     QByteArray bytes;
     bool place;
-    explicit Identity(const Item& item) : name(item.name), bytes(item.bytes), place(item.kind == ItemKind::Place) {}
+    explicit Identity(const Item& item) : name(item.NameBytes().toByteArray()), bytes(item.Bytes()), place(item.kind == ItemKind::Place) {}
     bool operator==(const Identity&) const = default;
 };
 

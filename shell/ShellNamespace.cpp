@@ -168,14 +168,14 @@ QByteArray ItemPath(const Location& loc, const Item& item)
     case ItemKind::File:
         // Recent files and items of the Trash (which may lie in another volume's trash) keep
         // their whole path.
-        if (loc.kind == FolderKind::Recent || (loc.kind == FolderKind::Trash && item.bytes.startsWith('/')))
-            return item.bytes;
+        if (loc.kind == FolderKind::Recent || (loc.kind == FolderKind::Trash && item.Bytes().startsWith('/')))
+            return item.Bytes();
         return IsFileSystemListing(loc.kind) ? Join(loc.path, item.RawName()) : QByteArray();
     case ItemKind::Volume:
     case ItemKind::NetMount:
     case ItemKind::App:
     case ItemKind::Font:
-        return item.bytes;
+        return item.Bytes();
     case ItemKind::Place:
     case ItemKind::Category:
     case ItemKind::Printer:
@@ -193,9 +193,9 @@ bool TargetOf(const Location& loc, const Item& item, Location& out)
         out = Location{FolderKind::FileSystem, ItemPath(loc, item)};
         return !out.path.isEmpty();
     case ItemKind::Place:
-        return Resolve(QString::fromLatin1(item.bytes), out);
+        return Resolve(QString::fromLatin1(item.Bytes()), out);
     case ItemKind::Category:
-        out = Location{FolderKind::MenuCategory, item.bytes};
+        out = Location{FolderKind::MenuCategory, item.Bytes()};
         return true;
     default:
         return false;

@@ -65,11 +65,11 @@ enum class Special : quint8 {
     Other,
 };
 
-// One listed item. Kept small: a folder of 100 000 files is 100 000 of these.
-struct Item {
-    QString name;           // as shown; invalid UTF-8 bytes become replacement characters
-    QByteArray bytes;       // see ItemKind; for Folder/File entries of a folder: the name's own
-                            // bytes when they differ from name.toUtf8(), else empty
+// One listed item. Kept small: a folder of 1 000 000 files is 1 000 000 of these. Its name is
+// kept as bytes (a file's own name bytes, or the UTF-8 of a shown name) beside its other bytes
+// (see ItemKind), inside the item when both are short, else in one heap block of their own.
+class Item {
+public:
     qint64 size = -1;
     qint64 mtime = INT64_MIN; // seconds since the epoch
     quint32 detail = 0;     // 1 + index into Listing::details, 0 for none
@@ -77,11 +77,50 @@ struct Item {
     ItemKind kind = ItemKind::File;
     quint8 flags = 0;
 
+    Item() = default;
+    Item(const Item& other);
+    Item(Item&& other) noexcept;
+    Item& operator=(const Item& other);
+    Item& operator=(Item&& other) noexcept;
+    ~Item() { Free(); }
+
+    // As shown; invalid UTF-8 bytes become replacement characters.
+    QString Name() const;
+    // The name's bytes as kept: for entries of a folder, the entry's own bytes.
+    QByteArrayView NameBytes() const { return {Text(), m_nameLen}; }
+    // See ItemKind; for Folder/File entries of a folder: the name's own bytes when they differ
+    // from Name().toUtf8(), else empty.
+    QByteArray Bytes() const;
+    // The bytes of the entry on disk (or what ItemKind says for the others).
+    QByteArray RawName() const;
+    void SetName(const QString& name);
+    // A folder entry's own name bytes, whatever they are (not UTF-8, stray bytes...).
+    void SetRawName(QByteArrayView raw);
+    void SetBytes(QByteArrayView bytes);
+
+    // The name's bytes are not what Name() gives back as UTF-8 (stray bytes and the like).
+    bool OddName() const { return m_odd != 0; }
     bool IsContainer() const { return kind != ItemKind::File && kind != ItemKind::App && kind != ItemKind::Font && kind != ItemKind::Printer; }
-    QByteArray RawName() const { return bytes.isEmpty() ? name.toUtf8() : bytes; }
     Shell::Special SpecialKind() const { return Shell::Special(flags >> 5); }
     void SetSpecial(Shell::Special s) { flags = quint8((flags & 0x1F) | (quint8(s) << 5)); }
+
+private:
+    friend int CompareNames(const Item& a, const Item& b);
+    static constexpr int kInline = 35;
+    bool OnHeap() const { return m_nameLen + m_bytesLen > kInline; }
+    const char* Text() const;
+    void Store(QByteArrayView name, QByteArrayView bytes);
+    void Free();
+
+    quint16 m_nameLen = 0;
+    quint16 m_bytesLen = 0;
+    quint8 m_odd = 0;           // the name's bytes do not come back from Name().toUtf8()
+    char m_text[kInline] = {};  // name then bytes; or a pointer to them on the heap
 };
+
+// The natural order of two items' names (as NaturalCompare of their Name()), without making
+// strings for them.
+int CompareNames(const Item& a, const Item& b);
 
 // The kind of a special entry from its mode (st_mode); None for folders and regular files.
 Special SpecialOfMode(unsigned mode);

@@ -38,7 +38,7 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
     dialog->setObjectName(QStringLiteral("ShellProperties"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // "[*]" in a title is Qt's mark of unsaved changes; doubled it shows as itself.
-    dialog->setWindowTitle(QStringLiteral("Властивості: ") + QString(item.name).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    dialog->setWindowTitle(QStringLiteral("Властивості: ") + item.Name().replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     auto* form = new QFormLayout;
     // Names, paths, link targets and comments come from outside: shown as plain text, never
     // guessed to be markup (an <img> in a link target would be loaded).
@@ -56,7 +56,7 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
         text->setWordWrap(true);
         form->addRow(plain(label), text);
     };
-    add(QStringLiteral("Ім’я:"), item.name);
+    add(QStringLiteral("Ім’я:"), item.Name());
     add(QStringLiteral("Тип:"), model.TypeText(row));
 
     const QByteArray path = ItemPath(loc, item);

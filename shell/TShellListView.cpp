@@ -193,7 +193,7 @@ QStringList TShellListView::ItemNames() const
     QStringList names;
     names.reserve(ItemCount());
     for (int i = 0; i < ItemCount(); ++i)
-        names << m_model->ItemAt(i).name;
+        names << m_model->ItemAt(i).Name();
     return names;
 }
 
@@ -236,7 +236,7 @@ QByteArray TShellListView::ItemPath(int row) const
 int TShellListView::RowOf(const QString& name) const
 {
     for (int i = 0; i < ItemCount(); ++i) {
-        if (m_model->ItemAt(i).name == name)
+        if (m_model->ItemAt(i).Name() == name)
             return i;
     }
     return -1;
@@ -562,29 +562,29 @@ void TShellListView::OpenItem(int row)
         if (TargetOf(here, item, target)) {
             if (target.kind == FolderKind::FileSystem) {
                 if (const int err = FolderError(target.path))
-                    throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(item.name), FolderErrorText(err)));
+                    throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(item.Name()), FolderErrorText(err)));
             }
             Navigate(target);
             return;
         }
         if (item.kind == ItemKind::Place)
-            throw Exception(QStringLiteral("Не вдалося відкрити %1: папки немає на цьому комп’ютері").arg(Quoted(item.name)));
+            throw Exception(QStringLiteral("Не вдалося відкрити %1: папки немає на цьому комп’ютері").arg(Quoted(item.Name())));
         const QByteArray path = Shell::ItemPath(here, item);
         switch (item.kind) {
         case ItemKind::App:
-            LaunchDesktopEntry(path, item.name);
+            LaunchDesktopEntry(path, item.Name());
             break;
         case ItemKind::Printer:
             ShowProperties(row);
             break;
         case ItemKind::Font:
-            OpenFont(path, item.name);
+            OpenFont(path, item.Name());
             break;
         default:
             if (IsDesktopEntryName(path))
-                OpenDesktopEntryFile(path, item.name, here.kind == FolderKind::Trash);
+                OpenDesktopEntryFile(path, item.Name(), here.kind == FolderKind::Trash);
             else
-                OpenFile(path, item.name);
+                OpenFile(path, item.Name());
         }
     });
 }
@@ -628,7 +628,7 @@ void TShellListView::TrashItem(int row)
     if (row < 0 || row >= ItemCount())
         return;
     Reported([&] {
-        const QString name = m_model->ItemAt(row).name;
+        const QString name = m_model->ItemAt(row).Name();
         MoveToTrash(ItemPath(row), name);
         m_model->RemoveItem(row);
     });
@@ -639,7 +639,7 @@ void TShellListView::CopyLocation(int row)
     const QByteArray path = ItemPath(row);
     auto* data = new QMimeData;
     if (path.isEmpty()) {
-        data->setText(row >= 0 && row < ItemCount() ? m_model->ItemAt(row).name : FolderName());
+        data->setText(row >= 0 && row < ItemCount() ? m_model->ItemAt(row).Name() : FolderName());
     } else {
         data->setText(QString::fromUtf8(path));
         data->setUrls({FileUrl(path)});
@@ -758,18 +758,18 @@ void TShellListView::RestoreFromTrash(const QList<int>& rows)
         Reported([&] {
             TrashEntry entry;
             if (!TrashEntryOf(path, places, entry))
-                throw Exception(QStringLiteral("Не вдалося відновити %1: його немає в Корзині").arg(Quoted(item.name)));
+                throw Exception(QStringLiteral("Не вдалося відновити %1: його немає в Корзині").arg(Quoted(item.Name())));
             if (entry.original.isEmpty())
-                throw Exception(QStringLiteral("Не вдалося відновити %1: невідоме початкове розташування").arg(Quoted(item.name)));
+                throw Exception(QStringLiteral("Не вдалося відновити %1: невідоме початкове розташування").arg(Quoted(item.Name())));
             QByteArray target = entry.original;
             if (PathTaken(target)) {
                 const QByteArray dir = Shell::detail::DirName(target);
                 const QByteArray free = FreeName(dir, Shell::detail::BaseName(target), item.kind == ItemKind::Folder);
                 const QString where = QString::fromUtf8(dir);
                 if (free.isEmpty())
-                    throw Exception(QStringLiteral("Не вдалося відновити %1: у папці %2 вже є таке ім’я").arg(Quoted(item.name), Quoted(where)));
+                    throw Exception(QStringLiteral("Не вдалося відновити %1: у папці %2 вже є таке ім’я").arg(Quoted(item.Name()), Quoted(where)));
                 const QString freeText = QString::fromUtf8(free);
-                const int answer = AskQuestion(QStringLiteral("У папці %1 вже є %2.\nВідновити під ім’ям %3?").arg(Quoted(where), Quoted(item.name), Quoted(freeText)),
+                const int answer = AskQuestion(QStringLiteral("У папці %1 вже є %2.\nВідновити під ім’ям %3?").arg(Quoted(where), Quoted(item.Name()), Quoted(freeText)),
                                                {QStringLiteral("Відновити як %1").arg(Quoted(freeText)), QStringLiteral("Скасувати")});
                 if (answer != 0)
                     return;
@@ -787,7 +787,7 @@ void TShellListView::DeleteFromTrash(const QList<int>& rows)
     std::vector<QByteArray> paths;
     for (int row : rows) {
         if (row >= 0 && row < ItemCount()) {
-            names << m_model->ItemAt(row).name;
+            names << m_model->ItemAt(row).Name();
             paths.push_back(ItemPath(row));
         }
     }

@@ -26,15 +26,13 @@ void ReadTrash(const Location& loc, bool statAll, Listing& out)
         for (size_t i = first; i < out.items.size(); ++i) {
             Item& item = out.items[i];
             const QByteArray raw = item.RawName();
-            item.bytes = Join(files, raw); // opened and shown by its name in files/, whatever the original was
+            item.SetBytes(Join(files, raw)); // opened and shown by its name in files/, whatever the original was
             const TrashInfo info = ReadTrashInfoFile(Join(infoDir, raw + ".trashinfo"));
             const QByteArray original = TrashOriginalPath(info.path, place.topdir);
             QString location;
             if (!original.isEmpty()) {
                 const QByteArray base = BaseName(original);
-                Item shown;
-                SetName(shown, base.constData(), base.size());
-                item.name = shown.name;
+                item.SetRawName(base); // the shown name; the item's bytes still lead to its file
                 location = QString::fromUtf8(DirName(original));
             }
             const QString deleted = info.deleted.isValid() ? QLocale(QLocale::Ukrainian).toString(info.deleted, QStringLiteral("dd.MM.yyyy HH:mm")) : QString();

@@ -94,8 +94,8 @@ void ReadComputer(Listing& out)
         const bool removable = mount.startsWith("/media/") || mount.startsWith("/run/media/") || mount.startsWith("/mnt/");
         Item item;
         item.kind = ItemKind::Volume;
-        item.bytes = mount;
-        item.name = VolumeName(mount, v.name());
+        item.SetBytes(mount);
+        item.SetName(VolumeName(mount, v.name()));
         item.flags = IfStated;
         const QString kindText = network ? QStringLiteral("Мережний диск") : removable ? QStringLiteral("Знімний диск") : QStringLiteral("Локальний диск");
         const QString icon = network ? QStringLiteral("folder-remote") : removable ? QStringLiteral("drive-removable-media") : QStringLiteral("drive-harddisk");
@@ -105,9 +105,9 @@ void ReadComputer(Listing& out)
     }
     // The root file system first, then the others in natural order.
     std::sort(out.items.begin(), out.items.end(), [](const Item& a, const Item& b) {
-        if ((a.bytes == "/") != (b.bytes == "/"))
-            return a.bytes == "/";
-        return NaturalCompare(a.name, b.name) < 0;
+        if ((a.Bytes() == "/") != (b.Bytes() == "/"))
+            return a.Bytes() == "/";
+        return CompareNames(a, b) < 0;
     });
 }
 
@@ -123,9 +123,8 @@ void ReadNetwork(Listing& out)
             const QByteArray device = UnescapeMountField(f[0]), mount = UnescapeMountField(f[1]);
             Item item;
             item.kind = ItemKind::NetMount;
-            item.bytes = mount;
             SetName(item, BaseName(mount).constData(), BaseName(mount).size());
-            item.bytes = mount;
+            item.SetBytes(mount);
             item.flags = IfStated;
             item.detail = quint32(AddDetail(out, {QString::fromUtf8(f[2]).toUpper(), QString::fromUtf8(device)}, QStringLiteral("folder-remote")));
             out.items.push_back(std::move(item));
@@ -143,8 +142,8 @@ void ReadNetwork(Listing& out)
             QString kind;
             Item item;
             item.kind = ItemKind::NetMount;
-            item.name = GvfsName(m.RawName(), kind);
-            item.bytes = path;
+            item.SetName(GvfsName(m.RawName(), kind));
+            item.SetBytes(path);
             item.flags = IfStated;
             item.detail = quint32(AddDetail(out, {kind, QString::fromUtf8(path)}, QStringLiteral("folder-remote")));
             out.items.push_back(std::move(item));

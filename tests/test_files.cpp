@@ -526,19 +526,16 @@ void TestFiles::nameOrderOfLongNames()
     std::vector<QByteArray> names;
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         QByteArray name = QByteArray("File of a Big Folder ").left(int(next() % 22));
         if (next() % 2)
             name = name.toUpper();
         const int extra = int(next() % 12);
         for (int k = 0; k < extra; ++k)
             name += alphabet.at(int(next() % alphabet.size()));
-        names.push_back(name);
+        // The second half shares a start: the big-folder order begins beyond it.
+        names.push_back(i < 5000 ? name : "Shared Start " + name);
     }
-    NameList list;
-    for (const QByteArray& n : names)
-        list.Append(n.constData(), std::size_t(n.size()));
-    list.SortFrom(0);
 
     auto fold = [](QByteArray s) {
         for (char& c : s)
@@ -546,19 +543,34 @@ void TestFiles::nameOrderOfLongNames()
                 c = char(c + 32);
         return s;
     };
-    std::sort(names.begin(), names.end(), [&](const QByteArray& a, const QByteArray& b) {
-        const QByteArray fa = fold(a), fb = fold(b);
-        const qsizetype n = std::min(a.size(), b.size());
-        const int c = std::memcmp(fa.constData(), fb.constData(), std::size_t(n));
-        if (c != 0)
-            return c < 0;
-        if (a.size() != b.size())
-            return a.size() < b.size();
-        return std::memcmp(a.constData(), b.constData(), std::size_t(n)) < 0;
-    });
-    QCOMPARE(list.Size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        QCOMPARE(QByteArray(list.Name(i), qsizetype(list.Length(i))), names[i]);
+    const auto expect = [&](std::vector<QByteArray> v) {
+        std::sort(v.begin(), v.end(), [&](const QByteArray& a, const QByteArray& b) {
+            const QByteArray fa = fold(a), fb = fold(b);
+            const qsizetype n = std::min(a.size(), b.size());
+            const int c = std::memcmp(fa.constData(), fb.constData(), std::size_t(n));
+            if (c != 0)
+                return c < 0;
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return std::memcmp(a.constData(), b.constData(), std::size_t(n)) < 0;
+        });
+        return v;
+    };
+    const std::vector<QByteArray> sharing(names.begin() + 5000, names.end());
+    for (const auto& [input, from] : {std::pair{sharing, 1}, std::pair{names, 0}}) {
+        NameList list;
+        if (from)
+            list.Append("kept", 4); // in front of the names sorted: stays first
+        for (const QByteArray& n : input)
+            list.Append(n.constData(), std::size_t(n.size()));
+        list.SortFrom(std::size_t(from));
+        const std::vector<QByteArray> want = expect(input);
+        QCOMPARE(list.Size(), want.size() + std::size_t(from));
+        if (from)
+            QCOMPARE(QByteArray(list.Name(0), qsizetype(list.Length(0))), QByteArray("kept"));
+        for (std::size_t i = 0; i < want.size(); ++i)
+            QCOMPARE(QByteArray(list.Name(i + std::size_t(from)), qsizetype(list.Length(i + std::size_t(from)))), want[i]);
+    }
 }
 
 void TestFiles::enterSubDir_data()

@@ -218,7 +218,8 @@ void TestSearch::oneLinePerMatchWhateverTheName()
     MakeDir(r + "/new\nline");
     const QList<QByteArray> names = {"lf\nname.txt", "cr\rname.txt", "crlf\r\nname.txt", "tab\tname.txt",
                                      "ls\xe2\x80\xa8name.txt", "ps\xe2\x80\xa9name.txt", "nel\xc2\x85name.txt",
-                                     "new\nline/inner\n.txt"};
+                                     "new\nline/inner\n.txt", "a long name\x01.txt", "a longer name\x7f.txt",
+                                     "the longest name \xe2\x80\xae.txt"};
     for (const QByteArray& n : names)
         Touch(r + '/' + n);
     const QString root = QFile::decodeName(r);
@@ -227,7 +228,9 @@ void TestSearch::oneLinePerMatchWhateverTheName()
         root + QStringLiteral("/lf<LF>name.txt"),   root + QStringLiteral("/cr<CR>name.txt"),
         root + QStringLiteral("/crlf<CR><LF>name.txt"), root + QStringLiteral("/tab<TAB>name.txt"),
         root + QStringLiteral("/ls<LSEP>name.txt"),   root + QStringLiteral("/ps<PSEP>name.txt"),
-        root + QStringLiteral("/nel<U+0085>name.txt"), inner};
+        root + QStringLiteral("/nel<U+0085>name.txt"), inner,
+        root + QStringLiteral("/a long name<SOH>.txt"), root + QStringLiteral("/a longer name<DEL>.txt"),
+        root + QStringLiteral("/the longest name <U+202E>.txt")};
 
     Form1->show();
     ShowAndExpose(Form7);

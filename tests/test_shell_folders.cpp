@@ -1,6 +1,7 @@
 // The special folders of the shell list, read from a fake desktop, and what they do with
 // damaged sources (trash info, recently-used.xbel, desktop entries).
 #include "FakeDesktop.h"
+#include "NaturalSort.h"
 #include "ShellNamespace.h"
 #include "TShellListView.h"
 
@@ -20,6 +21,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 static FakeDesktop desktop; // before GLib or Qt read the environment
 
@@ -54,6 +58,68 @@ class TestShellFolders : public QObject {
     }
 
 private slots:
+    // An item keeps its name and its other bytes together, in itself when short, else on the
+    // heap; each survives copies, moves and the change of the other.
+    void itemKeepsNameAndBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("short, no bytes") << QByteArray("a.txt") << QByteArray();
+        QTest::newRow("fills the item") << QByteArray(35, 'n') << QByteArray();
+        QTest::newRow("one over") << QByteArray(36, 'n') << QByteArray();
+        QTest::newRow("together one over") << QByteArray(30, 'n') << QByteArray("/tmp/x");
+        QTest::newRow("name of 255 bytes") << QByteArray(255, 'z') << QByteArray();
+        QTest::newRow("cyrillic with a path") << QByteArray("Фото 1.jpg") << QByteArray("/home/u/Фото 1.jpg");
+        QTest::newRow("odd bytes") << QByteArray("a\xff\xfe") << QByteArray();
+        QTest::newRow("odd bytes, long") << QByteArray("\x80").repeated(40) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void itemKeepsNameAndBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        const QString shown = QString::fromUtf8(name);
+        const bool odd = shown.toUtf8() != name;
+        // What an item made from these gives back: the shown name, the raw name and the bytes.
+        const auto check = [&](const Shell::Item& item, const char* how) {
+            QVERIFY2(item.Name() == shown, how);
+            QVERIFY2(item.NameBytes() == name, how);
+            QVERIFY2(item.RawName() == (bytes.isEmpty() ? name : bytes), how);
+            QVERIFY2(item.Bytes() == (bytes.isEmpty() && odd ? name : bytes), how);
+            QVERIFY2(item.size == 42 && item.kind == Shell::ItemKind::Folder, how);
+        };
+        Shell::Item item;
+        item.size = 42;
+        item.kind = Shell::ItemKind::Folder;
+        item.SetBytes("an old path that is long enough for the heap");
+        item.SetRawName(name); // the bytes stay while the name changes
+        item.SetBytes(bytes);  // and the name while the bytes do
+        check(item, "made");
+        const Shell::Item copy = item;
+        check(copy, "copied");
+        check(item, "copied from");
+        Shell::Item assigned;
+        assigned.SetRawName(QByteArray(60, 'o'));
+        assigned = copy;
+        check(assigned, "assigned over a long name");
+        const Shell::Item& self = assigned;
+        assigned = self;
+        check(assigned, "assigned to itself");
+        std::vector<Shell::Item> many(100, item);
+        many.resize(1000); // moved to a new block
+        check(many[99], "moved in a vector");
+        Shell::Item moved = std::move(many[0]);
+        check(moved, "moved");
+        many[1] = std::move(moved);
+        check(many[1], "move-assigned");
+
+        Shell::Item renamed = item;
+        renamed.SetName(QStringLiteral("Новий"));
+        QCOMPARE(renamed.Name(), QStringLiteral("Новий"));
+        QCOMPARE(renamed.Bytes(), bytes); // a shown name from text is never odd
+        check(item, "the copy renamed");
+    }
+
     void columnsOfEachFolder_data()
     {
         QTest::addColumn<QString>("root");
@@ -103,6 +169,64 @@ private slots:
         QCOMPARE(view->ItemText(1, 1), QString("1 байт"));
         QVERIFY(!view->ItemText(1, 3).isEmpty());
         QVERIFY(view->ItemText(0, 1).isEmpty()); // folders have no size
+    }
+
+    // A folder's items come in natural order, folders first, whatever shortcut the sort takes
+    // for names that share a start and differ in a number.
+    void folderInNaturalOrder_data()
+    {
+        QTest::addColumn<QByteArrayList>("files");
+        QTest::addColumn<QByteArrayList>("folders");
+        QTest::newRow("numbered, shared start")
+            << QByteArrayList{"file 10.txt", "file 9.txt", "file 009.txt", "file 9.TXT", "file ", "file 1", "File 2", "file 09"}
+            << QByteArrayList{"file 3", "file 20"};
+        QTest::newRow("number longer than a key holds")
+            << QByteArrayList{"x 123456789012345678901", "x 2", "x 99999999999999999", "x 0000000000000000000000001"} << QByteArrayList{};
+        QTest::newRow("letters beyond ASCII after the shared start")
+            << QByteArrayList{"a Я", "a б", "a 1", "a Б 2", "a z"} << QByteArrayList{"a Ж"};
+        QTest::newRow("nothing shared")
+            << QByteArrayList{"b", "A", "_x", "1", " 2", "~", "10", "Фото 3"} << QByteArrayList{"z", "0"};
+        QTest::newRow("numbers against other signs")
+            << QByteArrayList{"v-1", "v 1", "v1", "v.1", "v_1", "va", "vZ", "v~"} << QByteArrayList{};
+        QTest::newRow("odd bytes") << QByteArrayList{"n\xff" "1", "n2", "n\xd0", "n1"} << QByteArrayList{"n\xfe"};
+        QTest::newRow("many numbered") << [] {
+            QByteArrayList names;
+            for (int i = 0; i < 300; ++i)
+                names << "IMG_" + QByteArray::number((i * 7919) % 1000) + (i % 3 ? ".jpg" : ".JPG");
+            return names;
+        }() << QByteArrayList{"IMG_5", "IMG_50"};
+    }
+    void folderInNaturalOrder()
+    {
+        QFETCH(QByteArrayList, files);
+        QFETCH(QByteArrayList, folders);
+        const QByteArray dir = QFile::encodeName(desktop.Path("order-" + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(::mkdir(dir.constData(), 0755) == 0);
+        for (const QByteArray& f : files) {
+            const int fd = ::open((dir + '/' + f).constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY2(fd >= 0, f.constData());
+            ::close(fd);
+        }
+        for (const QByteArray& f : folders)
+            QVERIFY(::mkdir((dir + '/' + f).constData(), 0755) == 0);
+
+        const Shell::Listing listing = Shell::Read(Shell::Location{Shell::FolderKind::FileSystem, dir}, false);
+        QByteArrayList got;
+        for (const Shell::Item& item : listing.items) {
+            got << item.RawName();
+            QVERIFY2((item.flags & Shell::IfStated) || item.size == -1, item.RawName().constData()); // not looked at yet
+        }
+        QByteArrayList all = files + folders;
+        std::sort(all.begin(), all.end());
+        QByteArrayList sortedGot = got;
+        std::sort(sortedGot.begin(), sortedGot.end());
+        QCOMPARE(sortedGot, all); // every entry once
+        for (qsizetype i = 1; i < got.size(); ++i) {
+            const QByteArray &a = got[i - 1], &b = got[i];
+            const bool fa = folders.contains(a), fb = folders.contains(b);
+            const bool inOrder = fa != fb ? fa : NaturalCompare(QString::fromUtf8(a), QString::fromUtf8(b)) < 0;
+            QVERIFY2(inOrder, (a + " before " + b).constData());
+        }
     }
 
     void computerListsRootVolumeOnly()
@@ -297,10 +421,10 @@ private slots:
         for (const Shell::Item& item : listing.items) {
             QVERIFY(item.detail > 0);
             const int face = listing.details[item.detail - 1].face;
-            QVERIFY2(!faces.contains({item.bytes, face}), item.bytes.constData());
-            faces.insert({item.bytes, face});
-            QVERIFY(QFile::exists(QFile::decodeName(item.bytes)));
-            names[QFileInfo(QFile::decodeName(item.bytes)).fileName().toUtf8()] = item.name;
+            QVERIFY2(!faces.contains({item.Bytes(), face}), item.Bytes().constData());
+            faces.insert({item.Bytes(), face});
+            QVERIFY(QFile::exists(QFile::decodeName(item.Bytes())));
+            names[QFileInfo(QFile::decodeName(item.Bytes())).fileName().toUtf8()] = item.Name();
         }
         for (int i = 0; i < view->ItemCount(); ++i)
             QCOMPARE(view->ItemText(i, 2), QFileInfo(QFile::decodeName(view->ItemPath(i))).fileName());

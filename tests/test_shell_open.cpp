@@ -295,7 +295,7 @@ private slots:
             Shell::Location loc;
             QVERIFY(Shell::Resolve(where, loc));
             const Shell::Listing listing = Shell::Read(loc, false);
-            const auto it = std::find_if(listing.items.begin(), listing.items.end(), [&](const Shell::Item& i) { return i.name == shown; });
+            const auto it = std::find_if(listing.items.begin(), listing.items.end(), [&](const Shell::Item& i) { return i.Name() == shown; });
             QVERIFY(it != listing.items.end());
             const Shell::Detail* detail = it->detail ? &listing.details[it->detail - 1] : nullptr;
             QCOMPARE(detail ? detail->icon : QString(), icon);

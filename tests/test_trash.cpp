@@ -536,7 +536,7 @@ private slots:
         const Listing listing = Read(loc, true);
         std::map<QString, std::pair<QByteArray, QString>> shown; // name -> (path, location)
         for (const Item& item : listing.items)
-            shown[item.name] = {ItemPath(loc, item), listing.details[item.detail - 1].columns.value(0)};
+            shown[item.Name()] = {ItemPath(loc, item), listing.details[item.detail - 1].columns.value(0)};
         QCOMPARE(shown.size(), size_t(3));
         QCOMPARE(shown["photo.jpg"].first, vtrash + "/files/photo.jpg");
         QCOMPARE(shown["photo.jpg"].second, QString::fromUtf8(top + "/Фото"));
