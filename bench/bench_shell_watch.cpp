@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,10 +117,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     double fill = 1e300, refresh = 1e300;
-    int maxReads = 0;
+    int maxReads = 0, minReads = INT_MAX;
     for (int r = 0; r < runs; ++r) {
         TShellListView view;
         view.resize(578, 155);
+        view.setAutoRefresh(true);
         view.show();
         view.setRoot(QString::fromStdString(g_dir));
         app.processEvents();
@@ -127,6 +129,7 @@ int main(int argc, char** argv)
         int reads = 0;
         refresh = std::min(refresh, Follow(app, view, files + added, &reads));
         maxReads = std::max(maxReads, reads);
+        minReads = std::min(minReads, reads);
         fill = std::min(fill, Fill(app)); // the same folder, as a new list reads it
         Unmake("new", added);
         Follow(app, view, files, &reads);
@@ -137,8 +140,8 @@ int main(int argc, char** argv)
     std::printf("%-44s %10.1f ms\n", "plain fill of the same folder (new list)", fill);
     std::printf("%-44s %10.1f ms\n", "the reading that follows the change", refresh);
     std::printf("%-44s %10.2f (target <= 1.50)\n", "refresh / fill", refresh / fill);
-    std::printf("%-44s %10d (at most, in any run; target <= 2)\n", "readings caused by the change", maxReads);
-    const bool ok = refresh <= 1.5 * fill && maxReads <= 2;
+    std::printf("%-44s %6d-%d (in any run; target 1 to 2)\n", "readings caused by the change", minReads, maxReads);
+    const bool ok = refresh <= 1.5 * fill && minReads >= 1 && maxReads <= 2;
     std::printf("%s\n", ok ? "all targets met" : "TARGETS MISSED");
     return ok ? 0 : 1;
 }
