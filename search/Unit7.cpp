@@ -193,8 +193,10 @@ void SearchTree()
                 memo->AppendFileName(bytes, name); // dir + the name, as its bytes
             else
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
-            if (rootable && i == 0)
+            if (rootable && i == 0) {
                 view->setRoot(dir); // the same folder for the rest
+                view->ExpectItems(files.Size() + (folders.Size() - mark.names));
+            }
             ++FoundCount;
         }
     };

@@ -99,7 +99,7 @@ QByteArray DocumentsFolder()
 
 // d_type tells folders from files; fstatat runs only for links and
 // unknown types, or for every entry when the columns need sizes and times.
-void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
+void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expected)
 {
     if (ReadFault() && ReadFault()(path) != 0)
         return; // as if open() had been refused
@@ -113,10 +113,13 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out)
     }
     // Counted first, so that the items are made once in place: growing the vector as entries come
     // would hold the old and the new block at once, half again the listing's size at its peak.
-    size_t count = 0;
-    while (::readdir(dir))
-        ++count;
-    ::rewinddir(dir);
+    // A caller that has just read the folder already knows, and saves a second reading of it.
+    size_t count = expected;
+    if (count == 0) {
+        while (::readdir(dir))
+            ++count;
+        ::rewinddir(dir);
+    }
     out.items.reserve(out.items.size() + count + count / 64 + 16); // room for a few that appear meanwhile
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;

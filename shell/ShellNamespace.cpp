@@ -112,12 +112,12 @@ bool Resolve(const QString& root, Location& out)
     return true;
 }
 
-Listing Read(const Location& loc, bool statAll)
+Listing Read(const Location& loc, bool statAll, size_t expected)
 {
     Listing out;
     switch (loc.kind) {
     case FolderKind::FileSystem:
-        ReadFolder(loc.path, statAll, out);
+        ReadFolder(loc.path, statAll, out, expected);
         if (IsLauncherFolder(loc.path))
             NameLaunchers(loc.path, out);
         SortItems(out.items);

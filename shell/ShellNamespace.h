@@ -170,8 +170,9 @@ using FolderReadFault = std::function<int(const QByteArray& path)>;
 void SetFolderReadFault(FolderReadFault fault);
 
 // Reads a folder; an unreadable one gives an empty listing. With statAll, file-system entries
-// get their size and times now (else the view asks for them as rows are shown).
-Listing Read(const Location& loc, bool statAll);
+// get their size and times now (else the view asks for them as rows are shown). expected: how
+// many entries a caller that has just read the same folder saw there (0: not known).
+Listing Read(const Location& loc, bool statAll, size_t expected = 0);
 
 // Fills size, mtime and the read-only flag of a file-system item, once.
 void StatItem(const Location& loc, const Item& item, Item& out);

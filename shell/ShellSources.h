@@ -27,7 +27,8 @@ QByteArray DocumentsFolder();
 void SetName(Item& item, const char* raw, qsizetype len);
 void ApplyStat(Item& item, const struct stat& st);
 // The entries of one real folder, unsorted; nothing when it cannot be read.
-void ReadFolder(const QByteArray& path, bool statAll, Listing& out);
+// expected: how many entries the folder is known to hold; 0 has them counted first.
+void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expected = 0);
 // Containers first, then natural order of names, from the given index on.
 void SortItems(std::vector<Item>& items, size_t from = 0);
 // Adds a detail record and gives the value for Item::detail.

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -125,6 +126,7 @@ void TShellListView::setRoot(const QString& root)
     if (!Resolve(text, loc))
         throw Exception(QStringLiteral("Error setting path: \"%1\"").arg(text));
     m_root = text;
+    m_expected = 0;
     if (m_holds > 0) {
         m_pendingFolder = std::move(loc);
         m_fillPending = true;
@@ -199,6 +201,12 @@ QStringList TShellListView::ItemNames() const
 
 int TShellListView::FillCount() const { return m_fillCount; }
 
+void TShellListView::ExpectItems(size_t count)
+{
+    // Only a reading still to come can use it; a later one may find the folder changed.
+    m_expected = m_fillPending ? count : 0;
+}
+
 int TShellListView::UpdateCount() const { return m_updateCount; }
 
 bool TShellListView::Following() const { return m_watch->Watched() > 0; }
@@ -256,7 +264,8 @@ void TShellListView::Fill(const Location& loc)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     WatchFolder(loc); // before the reading, so that nothing done meanwhile is missed
     m_updateDeferred = false;
-    m_model->SetListing(loc, Read(loc, false));
+    const size_t expected = std::exchange(m_expected, 0);
+    m_model->SetListing(loc, Read(loc, false, expected));
     ++m_fillCount;
     // A chosen order holds for the folders with the same columns; any other shows its own.
     if (m_sortColumn >= 0 && m_sortKind == loc.kind)

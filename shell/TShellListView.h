@@ -52,6 +52,9 @@ public:
     QStringList ItemNames() const; // in display order
     // How many times a folder has been read into the list (tests check nothing is read in vain).
     int FillCount() const;
+    // The root just given holds about this many entries (its caller has just read it): the
+    // reading that fills the list for that root takes it instead of counting them again.
+    void ExpectItems(size_t count);
     // How many times the list followed changes on disk by reading its folder again.
     int UpdateCount() const;
     // Whether changes on disk are being followed for the shown folder.
@@ -114,6 +117,7 @@ private:
     QString m_root;
     TViewStyle m_style = vsIcon;
     int m_fillCount = 0;
+    size_t m_expected = 0; // entries the pending root is known to hold, 0: not known
     int m_holds = 0;
     QString m_heldRoot;              // the root string when the hold began
     bool m_fillPending = false;      // a root was taken while held and not yet read

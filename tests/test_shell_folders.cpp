@@ -227,6 +227,14 @@ private slots:
             const bool inOrder = fa != fb ? fa : NaturalCompare(QString::fromUtf8(a), QString::fromUtf8(b)) < 0;
             QVERIFY2(inOrder, (a + " before " + b).constData());
         }
+        // A caller's count of the entries sizes the reading; a wrong one never loses or adds any.
+        for (const size_t expected : {size_t(1), size_t(all.size()), size_t(all.size()) * 10}) {
+            const Shell::Listing hinted = Shell::Read(Shell::Location{Shell::FolderKind::FileSystem, dir}, false, expected);
+            QByteArrayList again;
+            for (const Shell::Item& item : hinted.items)
+                again << item.RawName();
+            QCOMPARE(again, got);
+        }
     }
 
     void computerListsRootVolumeOnly()
