@@ -2,6 +2,7 @@
 // over the same folder (the floor) and (b) QFileSystemModel in a QListView.
 // Every measurement runs in its own forked child, so that each one's peak memory is its own.
 //   bench_shell_fill [files=100000] [runs=3]      (1000000 for the million-item case)
+#include "FlatFolder.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -40,21 +41,6 @@ void MakeFolder()
         if (fd >= 0)
             ::close(fd);
     }
-}
-
-void RemoveFolder()
-{
-    DIR* d = opendir(g_dir.c_str());
-    while (d) {
-        dirent* e = readdir(d);
-        if (!e)
-            break;
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-            unlinkat(dirfd(d), e->d_name, 0);
-    }
-    if (d)
-        closedir(d);
-    rmdir(g_dir.c_str());
 }
 
 // The floor: what any listing of this folder has to do.
@@ -187,7 +173,7 @@ int main(int argc, char** argv)
     const Result fsm = InChild(FileSystemModel, runs);
     const Result icon = InChild([] { return Ours(TShellListView::vsIcon); }, runs);
     const Result report = InChild([] { return Ours(TShellListView::vsReport); }, runs);
-    RemoveFolder();
+    RemoveFlatFolder(g_dir);
 
     std::printf("shell list fill, %d files, best of %d runs, each in its own process\n", g_files, runs);
     std::printf("%-34s %10s %10s %10s %12s\n", "", "ms", "x floor", "(b) / x", "peak RSS MB");

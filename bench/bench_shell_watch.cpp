@@ -2,6 +2,7 @@
 // the one reading of the folder they cause, against the plain fill of the same folder by a new
 // list. Both include laying out and painting the list.
 //   bench_shell_watch [files=100000] [new=10000] [runs=3]
+#include "FlatFolder.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -40,21 +41,6 @@ void Unmake(const char* prefix, int count)
         snprintf(name, sizeof name, "%s/%s %d.txt", g_dir.c_str(), prefix, i);
         ::unlink(name);
     }
-}
-
-void RemoveFolder()
-{
-    DIR* d = opendir(g_dir.c_str());
-    while (d) {
-        dirent* e = readdir(d);
-        if (!e)
-            break;
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-            unlinkat(dirfd(d), e->d_name, 0);
-    }
-    if (d)
-        closedir(d);
-    rmdir(g_dir.c_str());
 }
 
 double Fill(QApplication& app)
@@ -134,7 +120,7 @@ int main(int argc, char** argv)
         Unmake("new", added);
         Follow(app, view, files, &reads);
     }
-    RemoveFolder();
+    RemoveFlatFolder(g_dir);
 
     std::printf("following a folder of %d files when %d are made at once, best of %d runs\n", files, added, runs);
     std::printf("%-44s %10.1f ms\n", "plain fill of the same folder (new list)", fill);
