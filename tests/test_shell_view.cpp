@@ -49,20 +49,7 @@ class TestShellView : public QObject {
     QStringList m_boxes;
     QString m_scratch;
 
-    // A folder with the given files ("name/" makes a folder), fresh for each test.
-    QString Folder(const QStringList& names)
-    {
-        static int n = 0;
-        const QString dir = desktop.Path(QStringLiteral("scratch/%1").arg(++n));
-        QDir().mkpath(dir);
-        for (const QString& name : names) {
-            if (name.endsWith(u'/'))
-                QDir().mkpath(dir + u'/' + name);
-            else
-                desktop.Write(dir + u'/' + name, name.toUtf8());
-        }
-        return dir;
-    }
+    QString Folder(const QStringList& names) { return desktop.Folder(QStringLiteral("scratch"), names); }
     static QByteArray Bytes(const QString& s) { return QFile::encodeName(s); }
     static void Key(TShellListView& v, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {

@@ -65,20 +65,7 @@ QString Current(const TShellListView& v)
 class TestShellWatch : public QObject {
     Q_OBJECT
 
-    // A fresh folder with the given files ("name/" makes a folder).
-    QString Folder(const QStringList& names)
-    {
-        static int n = 0;
-        const QString dir = desktop.Path(QStringLiteral("watch/%1").arg(++n));
-        QDir().mkpath(dir);
-        for (const QString& name : names) {
-            if (name.endsWith(u'/'))
-                QDir().mkpath(dir + u'/' + name);
-            else
-                desktop.Write(dir + u'/' + name, name.toUtf8());
-        }
-        return dir;
-    }
+    QString Folder(const QStringList& names) { return desktop.Folder(QStringLiteral("watch"), names); }
 
     static void Show(TShellListView& v, TShellListView::TViewStyle style, const QString& root)
     {

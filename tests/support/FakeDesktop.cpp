@@ -140,6 +140,20 @@ void FakeDesktop::Write(const QString& path, const QByteArray& data) const
         f.write(data);
 }
 
+QString FakeDesktop::Folder(const QString& group, const QStringList& names) const
+{
+    static int n = 0;
+    const QString dir = Path(group + u'/' + QString::number(++n));
+    QDir().mkpath(dir);
+    for (const QString& name : names) {
+        if (name.endsWith(u'/'))
+            QDir().mkpath(dir + u'/' + name);
+        else
+            Write(dir + u'/' + name, name.toUtf8());
+    }
+    return dir;
+}
+
 QByteArray FakeDesktop::DefaultRecent() const
 {
     auto url = [&](const QString& p) { return QUrl::fromLocalFile(p).toEncoded(); };

@@ -52,6 +52,9 @@ public:
 
     // Writes a file, making its folders; a relative path is taken from Root().
     void Write(const QString& path, const QByteArray& data) const;
+    // A fresh numbered folder under Root()/group holding the given files, each with its own name
+    // as its text ("name/" makes a folder).
+    QString Folder(const QString& group, const QStringList& names) const;
     // The recently-used.xbel as the tree has it at start (for tests that spoil it and restore).
     QByteArray DefaultRecent() const;
 
