@@ -3,6 +3,7 @@
 // Every measurement runs in its own forked child, so that each one's peak memory is its own.
 //   bench_shell_fill [files=100000] [runs=3]      (1000000 for the million-item case)
 #include "FlatFolder.h"
+#include "ListFill.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -94,16 +95,8 @@ double Ours(TShellListView::TViewStyle style)
 {
     QApplication app(g_argc, g_argv);
     TShellListView view;
-    view.resize(578, 155);
     view.setViewStyle(style);
-    view.show();
-    app.processEvents();
-    QElapsedTimer t;
-    t.start();
-    view.setRoot(QString::fromStdString(g_dir));
-    view.View()->doItemsLayout();
-    view.grab();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = TimedFill(view, g_dir);
     if (view.ItemCount() != g_files)
         std::fprintf(stderr, "list holds %d items\n", view.ItemCount());
     return ms;

@@ -3,6 +3,7 @@
 // list. Both include laying out and painting the list.
 //   bench_shell_watch [files=100000] [new=10000] [runs=3]
 #include "FlatFolder.h"
+#include "ListFill.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -43,18 +44,10 @@ void Unmake(const char* prefix, int count)
     }
 }
 
-double Fill(QApplication& app)
+double Fill()
 {
     TShellListView view;
-    view.resize(578, 155);
-    view.show();
-    app.processEvents();
-    QElapsedTimer t;
-    t.start();
-    view.setRoot(QString::fromStdString(g_dir));
-    view.View()->doItemsLayout();
-    view.grab();
-    return double(t.nsecsElapsed()) / 1e6;
+    return TimedFill(view, g_dir);
 }
 
 // Waits for the list to follow; gives the time spent in the event loop's turns that read the
@@ -116,7 +109,7 @@ int main(int argc, char** argv)
         refresh = std::min(refresh, Follow(app, view, files + added, &reads));
         maxReads = std::max(maxReads, reads);
         minReads = std::min(minReads, reads);
-        fill = std::min(fill, Fill(app)); // the same folder, as a new list reads it
+        fill = std::min(fill, Fill()); // the same folder, as a new list reads it
         Unmake("new", added);
         Follow(app, view, files, &reads);
     }
