@@ -2,7 +2,7 @@
 // decoded exactly once, by whichever thread gets to it first, and what the window shows is the
 // same as without it.
 #include "Controls.h"
-#include "Fonts.h"
+#include "FontMapping.h"
 #include "Prefetch.h"
 #include "TApplication.h"
 #include "TForm.h"

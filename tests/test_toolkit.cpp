@@ -5,7 +5,7 @@
 #include "Program.h"
 #include "TApplication.h"
 #include "TForm.h"
-#include "Fonts.h"
+#include "FontMapping.h"
 #include "Ticks.h"
 
 #include <QDirIterator>

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include "WordWrap.h"
+
 class TPopupMenu;
 
 // Sets the colour of an element's text when it is enabled; disabled, it keeps the palette's
@@ -38,22 +40,6 @@ QIcon LayoutIcon(const QString& resource, int iconSize = 32, QStringList* queued
 QStringList PrefetchPictures(const QWidget* window);
 // The keys of pictures begun while the main window was being built, handed over once.
 QStringList TakeEarlyPictures();
-
-// One line of word-wrapped label text and where it starts across the box.
-struct WrappedLine {
-    QString text;
-    qreal left = 0;
-    qreal width = 0;
-};
-
-// Word wrap as the classic desktop labels draw it, for texts laid out with runs of spaces:
-// lines break only at spaces and at explicit line breaks (CR, LF, CR LF); spaces keep their
-// width; the space at which a line overflows is dropped, and the rest of its run carries on at
-// the start of the next line; a word too wide for an empty line is cut at the box edge.
-// `advance` gives the width of a piece of text. Spaces left at the end of a broken line are
-// not part of it, so they do not shift centred or right-aligned lines.
-QList<WrappedLine> WrapText(const QString& text, qreal boxWidth, Qt::Alignment alignment,
-                            const std::function<qreal(QStringView)>& advance);
 
 // A picture: JPEG, bitmap or icon from the resources, at its own size or stretched. With no
 // picture it paints nothing but still takes mouse events over its rectangle (a hover zone).

@@ -3,7 +3,7 @@
 #include "Accessibility.h"
 #include "Dialogs.h"
 #include "Exception.h"
-#include "Fonts.h"
+#include "FontMapping.h"
 #include "Prefetch.h"
 #include "TForm.h"
 #include "WindowSystem.h"

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "FontMapping.h"
 
 #include <QFontDatabase>
 #include <QStringList>

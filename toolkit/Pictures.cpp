@@ -1,0 +1,307 @@
+#include "Pictures.h"
+
+#include "Controls.h"
+#include "Prefetch.h"
+
+#include <QHash>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
+#include <QResource>
+#include <QFile>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+using namespace Pictures;
+
+namespace {
+
+// A picture's bytes where they can be read in place (a resource stored as it is).
+QByteArrayView StoredBytes(const QString& resource)
+{
+    if (!resource.startsWith(QLatin1Char(':')))
+        return {};
+    const QResource r(resource);
+    if (!r.isValid() || r.compressionAlgorithm() != QResource::Compression::NoCompression)
+        return {};
+    return QByteArrayView(reinterpret_cast<const char*>(r.data()), r.size());
+}
+
+// The head of a picture: its first bytes in place, or read from its file.
+QByteArray Head(const QString& resource, qsizetype bytes)
+{
+    const QByteArrayView stored = StoredBytes(resource);
+    if (!stored.isNull())
+        return QByteArray::fromRawData(stored.data(), qMin(bytes, stored.size()));
+    QFile file(resource);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+// The image of an icon file nearest to the size asked for, chosen from the icon's directory
+// (read directly: asking the image reader for each entry's size decodes every image); -1 when
+// the file is no icon with several images.
+int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nullptr)
+{
+    QByteArray head = Head(resource, 6);
+    if (head.size() < 6 || head[0] != 0 || head[1] != 0 || head[2] != 1 || head[3] != 0)
+        return -1; // not an icon
+    const int count = uchar(head[4]) | (uchar(head[5]) << 8);
+    if (count <= 1)
+        return -1;
+    const QByteArray dir = Head(resource, 6 + 16 * count).mid(6);
+    int best = -1;
+    QSize bestSize;
+    for (int i = 0; i < count && 16 * i + 16 <= dir.size(); ++i) {
+        const int w = uchar(dir[16 * i]) ? uchar(dir[16 * i]) : 256; // 0 stands for 256
+        const int h = uchar(dir[16 * i + 1]) ? uchar(dir[16 * i + 1]) : 256;
+        if (best < 0 || qAbs(w - iconSize) < qAbs(bestSize.width() - iconSize)) {
+            best = i;
+            bestSize = QSize(w, h);
+        }
+    }
+    if (chosenSize)
+        *chosenSize = bestSize;
+    return best;
+}
+
+// The size written in a JPEG's frame header or a BMP's information header; invalid for
+// anything else, which the image reader then sizes.
+QSize HeaderSize(QByteArrayView d)
+{
+    auto byte = [&](qsizetype i) { return int(uchar(d[i])); };
+    if (d.size() >= 26 && d[0] == 'B' && d[1] == 'M') {
+        auto le32 = [&](qsizetype i) { return qint32(quint32(byte(i)) | quint32(byte(i + 1)) << 8 | quint32(byte(i + 2)) << 16 | quint32(byte(i + 3)) << 24); };
+        return QSize(le32(18), qAbs(le32(22))); // a negative height is a top-down image
+    }
+    if (d.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return {};
+    qsizetype pos = 2;
+    while (pos + 4 <= d.size()) {
+        if (byte(pos) != 0xFF)
+            return {};
+        const int marker = byte(pos + 1);
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // markers without a length
+            pos += 2;
+            continue;
+        }
+        const int length = byte(pos + 2) << 8 | byte(pos + 3);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && pos + 9 <= d.size())
+            return QSize(byte(pos + 7) << 8 | byte(pos + 8), byte(pos + 5) << 8 | byte(pos + 6));
+        if (marker == 0xDA || length < 2)
+            return {}; // image data before any frame header
+        pos += 2 + length;
+    }
+    return {};
+}
+
+// A reader for a picture of ours: its kind is its suffix, so only that format's plugin is
+// loaded (content sniffing would load every image plugin there is).
+std::unique_ptr<QImageReader> PictureReader(const QString& resource)
+{
+    const QByteArray kind = resource.mid(resource.lastIndexOf(QLatin1Char('.')) + 1).toLatin1().toLower();
+    auto reader = std::make_unique<QImageReader>(resource, kind == "jpg" ? QByteArray("jpeg") : kind);
+    reader->setAutoDetectImageFormat(false);
+    return reader;
+}
+
+} // namespace
+
+namespace Pictures {
+
+QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo)
+{
+    if (resource.isEmpty())
+        return {};
+    const int index = IconImageIndex(resource, iconSize);
+    auto readerOwner = PictureReader(resource);
+    QImageReader& reader = *readerOwner;
+    if (index < 0 && scaledTo.isValid()) {
+        // A stretched picture is decoded straight to the size it is shown at: the full-size
+        // image never has to be kept beside its scaled copy.
+        reader.setScaledSize(scaledTo);
+        return reader.read();
+    }
+    if (index >= 0) {
+        reader.jumpToImage(index); // decode only the image that is shown
+        return reader.read();
+    }
+    return reader.read();
+}
+
+} // namespace Pictures
+
+namespace Pictures {
+
+// Decoded pictures by resource and icon size, shared by every element that shows them.
+QHash<QString, QPixmap>& PictureCache()
+{
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+// Drops the pictures that no element holds any more (the splash's, once it is gone).
+void ReleaseUnusedPictures()
+{
+    auto& cache = PictureCache();
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->isDetached() ? cache.erase(it) : std::next(it);
+}
+
+QString PictureKey(const QString& resource, int iconSize, QSize scaledTo)
+{
+    QString key = resource + QLatin1Char('@') + QString::number(iconSize);
+    if (scaledTo.isValid())
+        key += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
+    return key;
+}
+
+// Starts decoding a picture on the second thread, under the key SharedPicture will ask for.
+void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo)
+{
+    Prefetch::QueuePicture(PictureKey(resource, iconSize, scaledTo),
+                           [resource, iconSize, scaledTo] { return LoadPicture(resource, iconSize, scaledTo); });
+}
+
+QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo)
+{
+    auto& cache = PictureCache();
+    const QString key = PictureKey(resource, iconSize, scaledTo);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        std::optional<QImage> img = Prefetch::TakePicture(key);
+        if (!img)
+            img = LoadPicture(resource, iconSize, scaledTo);
+        it = cache.insert(key, img->isNull() ? QPixmap() : QPixmap::fromImage(std::move(*img)));
+    }
+    return *it;
+}
+
+} // namespace Pictures
+
+namespace Pictures {
+
+// The size a picture will have, from its header where that is enough.
+QSize PictureSize(const QString& resource, int iconSize)
+{
+    QSize size;
+    if (IconImageIndex(resource, iconSize, &size) < 0) {
+        size = HeaderSize(StoredBytes(resource));
+        if (!size.isValid())
+            size = PictureReader(resource)->size();
+    }
+    return size.isValid() ? size : SharedPicture(resource, iconSize).size();
+}
+
+} // namespace Pictures
+
+QPixmap LayoutPicture(const QString& resource, int iconSize) { return Pictures::SharedPicture(resource, iconSize); }
+
+namespace {
+
+// An icon whose picture is decoded when it is first drawn, not when it is set.
+class PictureIconEngine : public QIconEngine {
+public:
+    PictureIconEngine(const QString& resource, int iconSize) : m_resource(resource), m_iconSize(iconSize) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        // An icon file gives its image nearest to the size drawn.
+        const QPixmap picture = SharedPicture(m_resource, size.isEmpty() ? m_iconSize : size.width());
+        if (picture.isNull() || picture.size() == size || size.isEmpty())
+            return picture;
+        return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QSize own = OwnSize();
+        return own.isValid() ? own.scaled(size.boundedTo(own), Qt::KeepAspectRatio) : QSize();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        const QSize own = OwnSize();
+        return own.isValid() ? QList<QSize>{own} : QList<QSize>{};
+    }
+    bool isNull() override { return !OwnSize().isValid(); }
+    QString key() const override { return QStringLiteral("KvPicture"); }
+    QIconEngine* clone() const override { return new PictureIconEngine(m_resource, m_iconSize); }
+
+private:
+    QSize OwnSize()
+    {
+        if (!m_ownSize)
+            m_ownSize = PictureSize(m_resource, m_iconSize);
+        return *m_ownSize;
+    }
+
+    QString m_resource;
+    int m_iconSize;
+    std::optional<QSize> m_ownSize;
+};
+
+} // namespace
+
+QIcon LayoutIcon(const QString& resource, int iconSize, QStringList* queued)
+{
+    if (resource.isEmpty())
+        return {};
+    const QString key = PictureKey(resource, iconSize, QSize());
+    if (queued && !PictureCache().contains(key)) {
+        QueueDecoding(resource, iconSize, QSize());
+        *queued << key;
+    }
+    return QIcon(new PictureIconEngine(resource, iconSize));
+}
+
+QStringList PrefetchPictures(const QWidget* window)
+{
+    struct Wanted {
+        QString key, resource;
+        int iconSize;
+        QSize scaledTo;
+        qint64 cost;
+    };
+    std::vector<Wanted> wanted;
+    const auto& cache = PictureCache();
+    for (const TImage* image : window->findChildren<TImage*>()) {
+        if (image->m_picture.isEmpty() || image->m_decoded || !image->isVisibleTo(window))
+            continue;
+        const QSize scaledTo = image->Scaled() ? image->size() : QSize();
+        QString key = PictureKey(image->m_picture, image->m_iconSize, scaledTo);
+        if (cache.contains(key))
+            continue;
+        // Only a stretched picture's own size is read; the others are shown at their own size.
+        const QSize source = image->m_stretch && image->SourceSize().isValid() ? image->SourceSize() : image->size();
+        wanted.push_back({std::move(key), image->m_picture, image->m_iconSize, scaledTo, qint64(source.width()) * source.height()});
+    }
+    // The dearest first: the window paints from the bottom up and takes what is not yet begun.
+    std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.cost > b.cost; });
+    QStringList keys;
+    for (const Wanted& w : wanted) {
+        QueueDecoding(w.resource, w.iconSize, w.scaledTo);
+        keys << w.key;
+    }
+    return keys;
+}
+
+namespace Pictures {
+
+QStringList& EarlyPictures()
+{
+    static QStringList keys;
+    return keys;
+}
+
+} // namespace Pictures
+
+QStringList TakeEarlyPictures() { return std::exchange(Pictures::EarlyPictures(), {}); }
