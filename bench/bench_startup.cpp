@@ -4,6 +4,7 @@
 // and printed apart, not counted.
 #include "Project1.h"
 #include "TApplication.h"
+#include "TestSeams.h"
 #include "Ticks.h"
 #include "Unit1.h"
 

@@ -1,4 +1,6 @@
 #include "Files.h"
+#include "TestSeams.h"
+#include "UniqueFd.h"
 
 #include <QChar>
 
@@ -245,13 +247,9 @@ int SetCurrentDir(const QByteArray& path)
     if (path == "..")
         return ::chdir("..") == 0 ? 0 : ErrorCodeFor(errno);
 
-    const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (::chdir(path.constData()) != 0) {
-        const int e = errno;
-        if (saved >= 0)
-            ::close(saved);
-        return ErrorCodeFor(e);
-    }
+    const UniqueFd saved(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (::chdir(path.constData()) != 0)
+        return ErrorCodeFor(errno);
     char buf[PATH_MAX];
     int result = 0;
     if (!::getcwd(buf, sizeof buf) && (errno == ERANGE || errno == ENAMETOOLONG)) {
@@ -260,8 +258,6 @@ int SetCurrentDir(const QByteArray& path)
         if (saved < 0 || ::fchdir(saved) != 0)
             (void)::chdir("..");
     }
-    if (saved >= 0)
-        ::close(saved);
     return result;
 }
 
@@ -309,24 +305,23 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle)
     // Opened by name without following a link, then entered through the handle: what is entered
     // is what is read, and the handle serves the reading as well.
     bool readable = true;
-    int dir = OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0 && errno == EACCES) { // searchable without being readable: entered, shows nothing
+    UniqueFd dir(OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.Valid() && errno == EACCES) { // searchable without being readable: entered, shows nothing
         readable = false;
-        dir = OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        dir.Reset(OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (dir < 0)
+    if (!dir.Valid())
         return ErrorCodeFor(errno);
-    if (::fchdir(dir) != 0) {
-        const int e = errno;
-        ::close(dir);
-        return ErrorCodeFor(e);
-    }
+    if (::fchdir(dir) != 0)
+        return ErrorCodeFor(errno);
+    if (!handle && !readable)
+        return 0;
+    // The caller owns it now: as the way back (handle) and as what is read (fd), one descriptor.
+    const int held = dir.Release();
     if (handle)
-        *handle = dir;
+        *handle = held;
     if (readable)
-        *fd = dir;
-    else if (!handle)
-        ::close(dir);
+        *fd = held;
     return 0;
 }
 
@@ -368,8 +363,8 @@ int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& o
         return ELOOP;
     if (!S_ISREG(st.st_mode))
         return EINVAL;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | ((flags & rfNoFollow) ? O_NOFOLLOW : 0));
-    if (fd < 0)
+    const UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | ((flags & rfNoFollow) ? O_NOFOLLOW : 0)));
+    if (!fd.Valid())
         return errno;
     int result = 0;
     if (::fstat(fd, &st) != 0)
@@ -405,78 +400,12 @@ int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& o
         if (result != 0)
             out.clear();
     }
-    ::close(fd);
     return result;
 }
 
 bool MatchesMask(const QByteArray& name, const QByteArray& mask)
 {
     return NameMask(mask).Matches(name.constData(), static_cast<std::size_t>(name.size()));
-}
-
-FindScan::FindScan(const QByteArray& mask, std::uint32_t allowance, std::uint32_t keep)
-{
-    DIR* dir = ::opendir(".");
-    if (!dir)
-        return;
-    const int dfd = ::dirfd(dir);
-    const NameMask matcher(mask);
-    const std::uint32_t barred = ((faHidden | faSysFile | faVolumeId | faDirectory) & ~allowance) | ~keep;
-
-    while (const dirent* e = ::readdir(dir)) {
-        ++m_seen;
-        const char* name = e->d_name;
-        std::uint32_t attr = name[0] == '.' ? std::uint32_t(faHidden) : 0u;
-        if (attr & barred)
-            continue;
-        unsigned char type = e->d_type;
-        struct stat st;
-        bool haveStat = false;
-        if (type == DT_UNKNOWN) {
-            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone meanwhile
-            haveStat = true;
-            type = IFTODT(st.st_mode);
-        }
-        switch (type) {
-        case DT_DIR: attr |= faDirectory; break;
-        case DT_REG: attr |= faArchive; break;
-        case DT_LNK: attr |= faSymLink; break;
-        default: attr |= faDevice; break;
-        }
-        if (attr & barred)
-            continue;
-        const std::size_t len = std::strlen(name);
-        if (!matcher.Matches(name, len))
-            continue;
-        // Only entries that get this far cost a status call, and links are never followed.
-        if (type == DT_DIR || type == DT_REG) {
-            if (!haveStat && ::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-                attr |= faReadOnly;
-            if (attr & barred)
-                continue;
-        }
-        m_items.push_back({static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(len), attr});
-        m_names.append(name, static_cast<qsizetype>(len));
-    }
-    ::closedir(dir);
-
-    const char* base = m_names.constData();
-    std::sort(m_items.begin(), m_items.end(), [base](const Item& a, const Item& b) {
-        return NameLess(base + a.offset, a.length, base + b.offset, b.length);
-    });
-}
-
-bool FindScan::Next(FindEntry& out)
-{
-    if (m_next >= m_items.size())
-        return false;
-    const Item& it = m_items[m_next++];
-    out.name = QByteArray(m_names.constData() + it.offset, it.length);
-    out.attr = it.attr;
-    return true;
 }
 
 void NameList::Append(const char* name, std::size_t length)

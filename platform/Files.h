@@ -1,6 +1,6 @@
 #pragma once
-// Files: the process's current directory and the enumeration of a directory by name pattern with
-// the attribute bits of the program's filters. Names are bytes, as the file system holds them.
+// Files: the process's current directory, name patterns, and the reading of a folder for a tree
+// walk. Names are bytes, as the file system holds them.
 #include <QByteArray>
 
 #include <cstdint>
@@ -9,18 +9,6 @@
 #include <vector>
 
 namespace platform {
-
-// Attribute bits of an enumerated entry.
-enum FileAttr : std::uint32_t {
-    faReadOnly = 0x01,  // the mode has no write bit
-    faHidden = 0x02,    // the name begins with "."
-    faSysFile = 0x04,   // never set here
-    faVolumeId = 0x08,  // never set here
-    faDirectory = 0x10,
-    faArchive = 0x20,   // a regular file
-    faDevice = 0x40,    // fifo, socket, character or block device
-    faSymLink = 0x400,  // a symbolic link, never followed
-};
 
 // Error codes of a failed change of directory.
 constexpr int kErrFileNotFound = 2;
@@ -42,12 +30,6 @@ QByteArray GetCurrentDir(int* error = nullptr);
 // Returns 0 or the error code. A change whose resulting path would not fit in PATH_MAX - 1
 // bytes is refused with 206 and leaves the current directory where it was.
 int SetCurrentDir(const QByteArray& path);
-
-// Test seam: called before every change of directory with the path asked for. Returning an errno
-// makes the change fail with that errno (nothing changes); returning 0 lets it go on.
-// An empty function removes the seam.
-using ChangeDirFault = std::function<int(const QByteArray& path)>;
-void SetChangeDirFault(ChangeDirFault fault);
 
 // One step down a tree walk that keeps the path of the current directory itself: makes the
 // subfolder `name` of the current directory the current one and opens it for reading. A symbolic
@@ -122,7 +104,7 @@ public:
     const char* Name(std::size_t i) const { return m_bytes.data() + m_spans[i].offset; }
     std::size_t Length(std::size_t i) const { return m_spans[i].length; }
     void Append(const char* name, std::size_t length);
-    // Puts the names from `first` on in name order, the order of FindScan.
+    // Puts the names from `first` on in name order: Latin letters without case, then bytes.
     void SortFrom(std::size_t first);
     Mark Top() const { return {m_spans.size(), m_bytes.size()}; }
     void Truncate(Mark mark);
@@ -138,11 +120,9 @@ private:
 };
 
 // Both scans a tree walk makes of each folder, from one reading of it:
-//   files:   what FindScan(mask, faArchive) yields with no bit outside 0x3F, that is the regular
-//            files that match and are not hidden. A read-only file passes as well as a writable
-//            one, so no status call is made for them.
-//   folders: what FindScan("*", faDirectory) yields with no bit but faDirectory, that is the
-//            folders that are neither hidden (so no "." and "..") nor read-only.
+//   files:   the regular files that match the mask and are not hidden. A read-only file passes
+//            as well as a writable one, so no status call is made for them.
+//   folders: the folders that are neither hidden (so no "." and "..") nor read-only.
 // Each in name order. Links and special files are neither.
 class WalkReader {
 public:
@@ -155,36 +135,6 @@ public:
 private:
     NameMask m_mask;
     std::vector<std::uint64_t> m_buffer; // aligned for the records the kernel writes
-};
-
-struct FindEntry {
-    QByteArray name;
-    std::uint32_t attr = 0;
-};
-
-// One enumeration of the current directory: the entries whose names match the mask, minus those
-// that carry any of hidden, system, volume label or directory that the allowance does not
-// include, in name order. The directory is read whole on construction and closed at once, so a
-// walk holds no open handle per level. A directory that cannot be read yields no entries.
-// `keep` lets a caller that would drop every entry with a bit outside it say so up front: such
-// entries are then left out before they cost a status call.
-class FindScan {
-public:
-    FindScan(const QByteArray& mask, std::uint32_t allowance, std::uint32_t keep = ~0u);
-    bool Next(FindEntry& out);
-    // How many entries it read from the directory, matching or not (benchmarks, tests).
-    std::size_t EntriesSeen() const { return m_seen; }
-
-private:
-    struct Item {
-        std::uint32_t offset;
-        std::uint32_t length;
-        std::uint32_t attr;
-    };
-    QByteArray m_names; // all kept names back to back
-    std::vector<Item> m_items;
-    std::size_t m_next = 0;
-    std::size_t m_seen = 0;
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "LocaleTime.h"
+#include "TestSeams.h"
 
 #include <optional>
 #include <vector>

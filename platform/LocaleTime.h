@@ -35,10 +35,7 @@ struct LongTimeFormat {
 const LongTimeFormat& UserLongTimeFormat();
 void ReloadUserLongTimeFormat();
 
-// The current local date and time. The source can be replaced so that tests fix the time.
-using NowSource = std::function<QDateTime()>;
+// The current local date and time; tests fix it through TestSeams.h.
 QDateTime Now();
-// An empty source restores the system clock.
-void SetNowSource(NowSource source);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "Ticks.h"
+#include "TestSeams.h"
 
 #include <ctime>
 

@@ -6,7 +6,6 @@
 #include "NameDelegate.h"
 #include "Reported.h"
 #include "ShellModel.h"
-#include "ShellSources.h"
 #include "ShellOps.h"
 #include "ShellProperties.h"
 #include "TApplication.h"

@@ -6,7 +6,6 @@
 #include "Exception.h"
 #include "Reported.h"
 #include "ShellModel.h"
-#include "ShellSources.h"
 #include "TApplication.h"
 #include "TrashOps.h"
 
@@ -63,8 +62,8 @@ void TShellListView::RestoreFromTrash(const QList<int>& rows)
                 throw Exception(QStringLiteral("Не вдалося відновити %1: невідоме початкове розташування").arg(Quoted(item.Name())));
             QByteArray target = entry.original;
             if (PathTaken(target)) {
-                const QByteArray dir = Shell::detail::DirName(target);
-                const QByteArray free = FreeName(dir, Shell::detail::BaseName(target), item.kind == ItemKind::Folder);
+                const QByteArray dir = DirName(target);
+                const QByteArray free = FreeName(dir, BaseName(target), item.kind == ItemKind::Folder);
                 const QString where = QString::fromUtf8(dir);
                 if (free.isEmpty())
                     throw Exception(QStringLiteral("Не вдалося відновити %1: у папці %2 вже є таке ім’я").arg(Quoted(item.Name()), Quoted(where)));
@@ -73,7 +72,7 @@ void TShellListView::RestoreFromTrash(const QList<int>& rows)
                                                {QStringLiteral("Відновити як %1").arg(Quoted(freeText)), QStringLiteral("Скасувати")});
                 if (answer != 0)
                     return;
-                target = Shell::detail::Join(dir, free);
+                target = Join(dir, free);
             }
             RestoreTrashItem(entry, target);
         });

@@ -4,6 +4,7 @@
 #include "LocaleTime.h"
 #include "Program.h"
 #include "TApplication.h"
+#include "TestSeams.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"

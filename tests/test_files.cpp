@@ -1,8 +1,11 @@
 // The files part of the platform layer: wildcard matching, enumeration with attribute bits,
 // changes of the current directory and their error codes.
+#include "AsNobody.h"
 #include "Files.h"
+#include "FindScan.h"
 #include "ReferenceMask.h"
 #include "test_files_tree.h"
+#include "TestSeams.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 using namespace platform;
+using namespace refscan;
 
 namespace {
 
@@ -649,12 +653,11 @@ void TestFiles::enterSubDir()
 
 void TestFiles::enterSubDirSearchableOnly()
 {
-    if (::geteuid() == 0)
-        QSKIP("root reads every folder");
     testtree::TempTree tmp;
     QVERIFY(tmp.isValid());
     const QByteArray d = tmp.path();
     MakeDir(d + "/xonly", 0311);
+    const AsNobody user(d); // root reads every folder
     QCOMPARE(SetCurrentDir(d), 0);
     int fd = -2;
     // As a change of directory allows it: entered, with nothing to read.

@@ -1,5 +1,6 @@
 // The long time format read from a locale, the clock text made from it, and the clock seam.
 #include "LocaleTime.h"
+#include "TestSeams.h"
 
 #include <QTest>
 

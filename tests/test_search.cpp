@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Program.h"
 #include "TApplication.h"
+#include "TestSeams.h"
 #include "TMemo.h"
 #include "TShellListView.h"
 #include "Unit1.h"

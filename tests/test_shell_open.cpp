@@ -5,6 +5,7 @@
 #include "FakeDesktop.h"
 #include "ShellNamespace.h"
 #include "ShellOps.h"
+#include "ShellSeams.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -221,8 +222,8 @@ private slots:
         desktop.Write(dir + "/b.txt", "x");
         TShellListView v;
         v.setRoot(dir);
-        Shell::SetGioMissingForTests("libgio-2.0.so.0: cannot open shared object file");
-        auto restore = qScopeGuard([] { Shell::SetGioMissingForTests({}); });
+        Shell::Gio::SetMissingForTests("libgio-2.0.so.0: cannot open shared object file");
+        auto restore = qScopeGuard([] { Shell::Gio::SetMissingForTests({}); });
         v.OpenItem(v.RowOf("a.png"));
         v.OpenItem(v.RowOf("b.txt"));
         QCOMPARE(m_boxes.size(), 2);

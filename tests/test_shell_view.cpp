@@ -7,6 +7,8 @@
 #include "FakeDesktop.h"
 #include "ShellNamespace.h"
 #include "NameDelegate.h"
+#include "ShellSeams.h"
+#include "TestSeams.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
@@ -1186,11 +1188,11 @@ private slots:
         const QString dir = Folder({"a.txt", "b.txt", "dir/", "empty/", "full/"});
         desktop.Write(dir + "/dir/inside", "in");
         desktop.Write(dir + "/full/kept", "kept");
-        Shell::SetNoReplaceRenameRefused(true);
+        platform::SetNoReplaceRenameRefused(true);
         TShellListView v;
         v.setRoot(dir);
         const bool ok = v.RenameItem(v.RowOf(from), to);
-        Shell::SetNoReplaceRenameRefused(false);
+        platform::SetNoReplaceRenameRefused(false);
         const QStringList after = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         if (error.isEmpty()) {
             QVERIFY2(ok && m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "Program.h"
 #include "TApplication.h"
+#include "TestSeams.h"
 #include "TForm.h"
 #include "FontMapping.h"
 #include "Ticks.h"

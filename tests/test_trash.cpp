@@ -1,8 +1,11 @@
 // The Trash's commands: restoring, deleting for good and emptying, on a fake home and fake
 // volumes; the trash folders of other volumes and their safety checks; what the list offers.
+#include "AsNobody.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "ShellNamespace.h"
+#include "ShellSeams.h"
+#include "TestSeams.h"
 #include "TShellListView.h"
 #include "ShellOps.h"
 #include "TrashOps.h"
@@ -37,7 +40,7 @@ using namespace Shell;
 
 namespace {
 
-const uid_t kNobody = 65534;
+constexpr uid_t kNobody = AsNobody::kNobody;
 
 // What a tree holds: relative path -> "f:<data>", "d", "l:<target>".
 using Snapshot = std::map<QByteArray, QByteArray>;
@@ -109,34 +112,6 @@ void WriteFile(const QByteArray& path, const QByteArray& data)
     QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
     ::close(fd);
 }
-
-int Chown(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::lchown(path, kNobody, kNobody);
-    return 0;
-}
-
-// Runs as the user "nobody" for a while: root may write anywhere, a user may not.
-class AsNobody {
-public:
-    explicit AsNobody(const QByteArray& tree)
-    {
-        if (::geteuid() != 0)
-            return;
-        ::nftw(tree.constData(), Chown, 16, FTW_PHYS);
-        m_active = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-    }
-    ~AsNobody()
-    {
-        if (m_active) {
-            ::seteuid(0);
-            ::setegid(0);
-        }
-    }
-
-private:
-    bool m_active = false;
-};
 
 // A fake home (XDG_DATA_HOME) with its Trash, and fake volume tops, all in one temporary folder.
 class Fixture {
@@ -349,8 +324,8 @@ private slots:
         QFETCH(bool, folder);
         QFETCH(bool, parentExists);
         QFETCH(bool, flagRefused);
-        SetNoReplaceRenameRefused(flagRefused);
-        const auto flag = qScopeGuard([] { SetNoReplaceRenameRefused(false); });
+        platform::SetNoReplaceRenameRefused(flagRefused);
+        const auto flag = qScopeGuard([] { platform::SetNoReplaceRenameRefused(false); });
         Fixture fx;
         if (parentExists)
             QDir().mkpath(QFile::decodeName(fx.root + "/docs"));
@@ -386,8 +361,8 @@ private slots:
         QFETCH(QByteArray, occupant);
         QFETCH(bool, folder);
         QFETCH(bool, flagRefused);
-        SetNoReplaceRenameRefused(flagRefused);
-        const auto flag = qScopeGuard([] { SetNoReplaceRenameRefused(false); });
+        platform::SetNoReplaceRenameRefused(flagRefused);
+        const auto flag = qScopeGuard([] { platform::SetNoReplaceRenameRefused(false); });
         Fixture fx;
         const QByteArray target = fx.root + "/docs/a.txt";
         if (occupant == "f")

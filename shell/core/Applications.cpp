@@ -66,10 +66,8 @@ QString IconNameOf(const Gio::Api& gio, GIcon* icon)
         return names && names[0] ? QString::fromUtf8(names[0]) : QString();
     }
     if (gio.Is(icon, gio.file_icon_get_type)) {
-        gchar* path = gio.file_get_path(gio.file_icon_get_file(reinterpret_cast<GFileIcon*>(icon)));
-        const QString s = path ? QString::fromUtf8(path) : QString();
-        g_free(path);
-        return s;
+        const Gio::CharPtr path(gio.file_get_path(gio.file_icon_get_file(reinterpret_cast<GFileIcon*>(icon))));
+        return path ? QString::fromUtf8(path.get()) : QString();
     }
     return {};
 }
@@ -84,8 +82,8 @@ std::vector<AppEntry> Applications(bool shared)
     const Gio::Api* gio = Gio::Load();
     if (!gio)
         return apps; // no application database: an empty menu, like an unreadable folder
-    GList* all = gio->app_info_get_all();
-    for (GList* l = all; l; l = l->next) {
+    const Gio::ObjectListPtr all(gio->app_info_get_all());
+    for (GList* l = all.get(); l; l = l->next) {
         auto* info = static_cast<GAppInfo*>(l->data);
         if (!gio->Is(info, gio->desktop_app_info_get_type) || !gio->app_info_should_show(info))
             continue;
@@ -109,7 +107,6 @@ std::vector<AppEntry> Applications(bool shared)
         e.icon = IconNameOf(*gio, gio->app_info_get_icon(info));
         apps.push_back(std::move(e));
     }
-    g_list_free_full(all, gio->object_unref);
     return apps;
 }
 

@@ -1,9 +1,10 @@
-#include <glib.h>
-
+#include "Gio.h"
+#include "ShellSeams.h"
 #include "ShellSources.h"
 
 #include "Files.h"
 #include "NaturalSort.h"
+#include "UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,24 +39,6 @@ bool ContainerFirst(const Item& a, const Item& b)
 
 } // namespace
 
-namespace detail {
-
-QByteArray Env(const char* name) { return qgetenv(name); }
-
-QByteArray DataHome()
-{
-    QByteArray d = Env("XDG_DATA_HOME");
-    if (d.isEmpty() || d[0] != '/')
-        d = QFile::encodeName(QDir::homePath()) + "/.local/share";
-    return d;
-}
-
-bool IsDir(const QByteArray& path)
-{
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 QByteArray BaseName(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -73,6 +56,24 @@ QByteArray DirName(const QByteArray& path)
 QByteArray Join(const QByteArray& dir, const QByteArray& name)
 {
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+namespace detail {
+
+QByteArray Env(const char* name) { return qgetenv(name); }
+
+QByteArray DataHome()
+{
+    QByteArray d = Env("XDG_DATA_HOME");
+    if (d.isEmpty() || d[0] != '/')
+        d = QFile::encodeName(QDir::homePath()) + "/.local/share";
+    return d;
+}
+
+bool IsDir(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void SetName(Item& item, const char* raw, qsizetype len) { item.SetRawName(QByteArrayView(raw, len)); }
@@ -103,14 +104,13 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expec
 {
     if (ReadFault() && ReadFault()(path) != 0)
         return; // as if open() had been refused
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    platform::UniqueFd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
         return;
     DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
+    if (!dir)
         return;
-    }
+    fd.Release(); // the stream owns it now
     // Counted first, so that the items are made once in place: growing the vector as entries come
     // would hold the old and the new block at once, half again the listing's size at its peak.
     // A caller that has just read the folder already knows, and saves a second reading of it.
@@ -296,11 +296,9 @@ QString PlainName(const QString& raw)
 
 QString KeyText(GKeyFile* keys, const char* key, const char* locale)
 {
-    gchar* v = locale ? g_key_file_get_locale_string(keys, "Desktop Entry", key, locale, nullptr)
-                      : g_key_file_get_string(keys, "Desktop Entry", key, nullptr);
-    const QString text = v ? QString::fromUtf8(v) : QString();
-    g_free(v);
-    return text;
+    const Gio::CharPtr v(locale ? g_key_file_get_locale_string(keys, "Desktop Entry", key, locale, nullptr)
+                                : g_key_file_get_string(keys, "Desktop Entry", key, nullptr));
+    return v ? QString::fromUtf8(v.get()) : QString();
 }
 
 QByteArray WithoutTrailingSlash(QByteArray p)
@@ -317,15 +315,14 @@ QByteArray WithoutTrailingSlash(QByteArray p)
 bool ParseLauncher(const QByteArray& data, Launcher& out)
 {
     out = {};
-    GKeyFile* keys = g_key_file_new();
-    bool ok = g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)
-        && g_key_file_has_group(keys, "Desktop Entry");
+    const Gio::KeyFilePtr keys(g_key_file_new());
+    bool ok = g_key_file_load_from_data(keys.get(), data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)
+        && g_key_file_has_group(keys.get(), "Desktop Entry");
     if (ok) {
-        out.name = detail::PlainName(detail::KeyText(keys, "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
-        out.icon = detail::PlainName(detail::KeyText(keys, "Icon", nullptr));
+        out.name = detail::PlainName(detail::KeyText(keys.get(), "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
+        out.icon = detail::PlainName(detail::KeyText(keys.get(), "Icon", nullptr));
         ok = !out.name.isEmpty();
     }
-    g_key_file_free(keys);
     if (!ok)
         out = {};
     return ok;

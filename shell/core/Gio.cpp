@@ -1,6 +1,9 @@
 #include "Gio.h"
+#include "ShellSeams.h"
 
 #include <QLibrary>
+
+#include <utility>
 
 namespace Shell::Gio {
 
@@ -72,6 +75,12 @@ QString& MissingForTests()
     return why;
 }
 
+const Binding& Bound()
+{
+    static const Binding binding = Open();
+    return binding;
+}
+
 } // namespace
 
 void SetMissingForTests(const QString& why) { MissingForTests() = why; }
@@ -83,10 +92,21 @@ const Api* Load(QString* why)
             *why = MissingForTests();
         return nullptr;
     }
-    static const Binding binding = Open();
+    const Binding& binding = Bound();
     if (!binding.ok && why)
         *why = binding.error;
     return binding.ok ? &binding.api : nullptr;
+}
+
+// Only objects the bound library made come here, so it is bound.
+void ObjectUnref::operator()(gpointer object) const { Bound().api.object_unref(object); }
+
+void ObjectListFree::operator()(GList* list) const { g_list_free_full(list, Bound().api.object_unref); }
+
+QString ErrorOut::Take()
+{
+    const ErrorPtr error(std::exchange(m_error, nullptr));
+    return error ? QString::fromUtf8(error->message) : QString();
 }
 
 } // namespace Shell::Gio

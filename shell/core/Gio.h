@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace Shell::Gio {
 
 struct Api {
@@ -53,7 +55,47 @@ struct Api {
 
 // The bound library, or nullptr when it cannot be loaded (the reason in *why).
 const Api* Load(QString* why = nullptr);
-// Tests: act as if the library could not be loaded, for the reason given; empty undoes it.
-void SetMissingForTests(const QString& why);
+
+// Owners of what GLib and GIO hand out, let go of once on every way out (a throw as well).
+struct ObjectUnref {
+    void operator()(gpointer object) const; // g_object_unref of the bound library
+};
+struct ObjectListFree {
+    void operator()(GList* list) const; // the list and a reference to each object in it
+};
+struct Free {
+    void operator()(gpointer p) const { g_free(p); }
+};
+struct ErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+struct KeyFileFree {
+    void operator()(GKeyFile* k) const { g_key_file_free(k); }
+};
+template <typename T>
+using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
+using ObjectListPtr = std::unique_ptr<GList, ObjectListFree>;
+using CharPtr = std::unique_ptr<gchar, Free>;
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+// Takes what a call leaves at a GError** given as error.Out().
+class ErrorOut {
+public:
+    GError** Out() { return &m_error; }
+    // The message, and the error let go of; empty for none.
+    QString Take();
+    ~ErrorOut()
+    {
+        if (m_error)
+            g_error_free(m_error);
+    }
+    ErrorOut() = default;
+    ErrorOut(const ErrorOut&) = delete;
+    ErrorOut& operator=(const ErrorOut&) = delete;
+
+private:
+    GError* m_error = nullptr;
+};
 
 } // namespace Shell::Gio

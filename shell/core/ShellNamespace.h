@@ -164,11 +164,6 @@ bool SameRoot(const QString& a, const QString& b);
 // Resolves a root text. False when it names nothing this machine has.
 bool Resolve(const QString& root, Location& out);
 
-// Tests make reading a folder fail as the system would for a user without the right (root reads
-// every folder): the hook returns an errno for a path, or 0 to read it. Empty removes it.
-using FolderReadFault = std::function<int(const QByteArray& path)>;
-void SetFolderReadFault(FolderReadFault fault);
-
 // Reads a folder; an unreadable one gives an empty listing. With statAll, file-system entries
 // get their size and times now (else the view asks for them as rows are shown). expected: how
 // many entries a caller that has just read the same folder saw there (0: not known).
@@ -216,6 +211,12 @@ struct Launcher {
 // A desktop entry's own name (Name[uk_UA] or Name[uk], else Name) and icon. False, and nothing
 // taken, for data that is no desktop entry or gives no name.
 bool ParseLauncher(const QByteArray& data, Launcher& out);
+
+// Path bytes: the last name, the folder part ("." without a slash, "/" at the top), and one
+// name added to a folder.
+QByteArray BaseName(const QByteArray& path);
+QByteArray DirName(const QByteArray& path);
+QByteArray Join(const QByteArray& dir, const QByteArray& name);
 
 // Environment-dependent folders, looked up each time (tests move HOME and XDG_* around).
 QByteArray TrashFolder();      // $XDG_DATA_HOME/Trash

@@ -3,7 +3,9 @@
 #include "Exception.h"
 #include "Files.h"
 #include "Gio.h"
+#include "Rename.h"
 #include "ShellNamespace.h"
+#include "UniqueFd.h"
 
 #include <QLocale>
 #include <QMimeDatabase>
@@ -28,69 +30,6 @@ void CheckNewName(const QString& name)
         throw Exception(QStringLiteral("Імена «.» і «..» зарезервовані"));
 }
 
-namespace {
-
-bool& NoReplaceRefused()
-{
-    static bool refused = false;
-    return refused;
-}
-
-int RenameAt2(int fd, const char* from, const char* to)
-{
-    if (NoReplaceRefused()) {
-        errno = EINVAL;
-        return -1;
-    }
-    return ::renameat2(fd, from, fd, to, RENAME_NOREPLACE);
-}
-
-// Where the no-replace flag is refused (some network file systems). The new name is taken
-// first with an entry of our own that cannot exist already (mkdir and O_EXCL fail on any existing
-// entry); the rename then can only replace that placeholder, which is ours and empty. A file is
-// first tried with a hard link, which fails on an existing name by itself.
-int RenameByPlaceholder(int fd, const char* from, const char* to)
-{
-    struct stat st;
-    if (::fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    const bool folder = S_ISDIR(st.st_mode);
-    if (!folder) {
-        if (::linkat(fd, from, fd, to, 0) == 0) {
-            if (::unlinkat(fd, from, 0) == 0)
-                return 0;
-            const int err = errno;
-            ::unlinkat(fd, to, 0);
-            return err;
-        }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK && errno != EXDEV)
-            return errno;
-    }
-    if (folder) {
-        if (::mkdirat(fd, to, 0700) != 0)
-            return errno;
-    } else {
-        const int placeholder = ::openat(fd, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (placeholder < 0)
-            return errno;
-        ::close(placeholder);
-    }
-    if (::renameat(fd, from, fd, to) == 0)
-        return 0;
-    const int err = errno;
-    // Only our own, still empty, placeholder is taken away again.
-    if (folder)
-        ::unlinkat(fd, to, AT_REMOVEDIR);
-    else if (::fstatat(fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-        ::unlinkat(fd, to, 0);
-    return err;
-}
-
-} // namespace
-
-void SetNoReplaceRenameRefused(bool refused) { NoReplaceRefused() = refused; }
-bool NoReplaceRenameRefused() { return NoReplaceRefused(); }
-
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName)
 {
     CheckNewName(newName);
@@ -101,14 +40,10 @@ void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QSt
     auto fail = [&](int err) {
         throw Exception(QStringLiteral("Не вдалося перейменувати %1 на %2: %3").arg(Quoted(shownOld), Quoted(newName), ErrnoText(err)));
     };
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const platform::UniqueFd fd(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
         fail(errno);
-    int err = RenameAt2(fd, oldName.constData(), target.constData()) == 0 ? 0 : errno;
-    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
-        err = RenameByPlaceholder(fd, oldName.constData(), target.constData());
-    ::close(fd);
-    if (err != 0)
+    if (const int err = platform::RenameNoReplaceAt(fd, oldName.constData(), fd, target.constData()))
         fail(err);
 }
 
@@ -118,16 +53,10 @@ void MoveToTrash(const QByteArray& path, const QString& shownName)
     const Gio::Api* gio = Gio::Load(&missing);
     if (!gio)
         throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), missing));
-    GFile* file = gio->file_new_for_path(path.constData());
-    GError* error = nullptr;
-    const bool ok = gio->file_trash(file, nullptr, &error);
-    gio->object_unref(file);
-    if (!ok) {
-        const QString why = error ? QString::fromUtf8(error->message) : QString();
-        if (error)
-            g_error_free(error);
-        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), why));
-    }
+    const Gio::ObjectPtr<GFile> file(gio->file_new_for_path(path.constData()));
+    Gio::ErrorOut error;
+    if (!gio->file_trash(file.get(), nullptr, error.Out()))
+        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), error.Take()));
 }
 
 QUrl FileUrl(const QByteArray& path)
@@ -157,14 +86,6 @@ bool IsDesktopEntryName(const QByteArray& path)
 
 namespace {
 
-QString GErrorText(GError* error)
-{
-    const QString why = error ? QString::fromUtf8(error->message) : QString();
-    if (error)
-        g_error_free(error);
-    return why;
-}
-
 const Gio::Api& GioFor(const QString& shownName, const char* verb = "відкрити")
 {
     QString missing;
@@ -178,17 +99,14 @@ const Gio::Api& GioFor(const QString& shownName, const char* verb = "відкр�
 QByteArray ContentTypeOf(const Gio::Api& gio, const QByteArray& path)
 {
     QByteArray type;
-    GFile* file = gio.file_new_for_path(path.constData());
-    if (GFileInfo* info = gio.file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr)) {
-        if (const char* t = gio.file_info_get_content_type(info))
+    const Gio::ObjectPtr<GFile> file(gio.file_new_for_path(path.constData()));
+    if (const Gio::ObjectPtr<GFileInfo> info{gio.file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr)}) {
+        if (const char* t = gio.file_info_get_content_type(info.get()))
             type = t;
-        gio.object_unref(info);
     }
-    gio.object_unref(file);
     if (type.isEmpty()) {
-        gchar* guessed = gio.content_type_guess(path.constData(), nullptr, 0, nullptr);
-        type = guessed ? QByteArray(guessed) : QByteArray("application/octet-stream");
-        g_free(guessed);
+        const Gio::CharPtr guessed(gio.content_type_guess(path.constData(), nullptr, 0, nullptr));
+        type = guessed ? QByteArray(guessed.get()) : QByteArray("application/octet-stream");
     }
     return type;
 }
@@ -221,21 +139,17 @@ QString TypeDescription(const Gio::Api& gio, const QByteArray& type)
     }
     if (mime.isDefault())
         return QStringLiteral("невідомі дані");
-    gchar* d = gio.content_type_get_description(type.constData());
-    const QString text = d ? QString::fromUtf8(d) : QString::fromLatin1(type);
-    g_free(d);
-    return text;
+    const Gio::CharPtr d(gio.content_type_get_description(type.constData()));
+    return d ? QString::fromUtf8(d.get()) : QString::fromLatin1(type);
 }
 
-void LaunchWith(const Gio::Api& gio, GAppInfo* app, const QByteArray& path, const QString& shownName)
+void LaunchWith(const Gio::Api& gio, const Gio::ObjectPtr<GAppInfo>& app, const QByteArray& path, const QString& shownName)
 {
     const QByteArray uri = FileUrl(path).toEncoded();
     GList uris{const_cast<char*>(uri.constData()), nullptr, nullptr};
-    GError* error = nullptr;
-    const bool ok = gio.app_info_launch_uris(app, &uris, nullptr, &error);
-    gio.object_unref(app);
-    if (!ok)
-        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), GErrorText(error)));
+    Gio::ErrorOut error;
+    if (!gio.app_info_launch_uris(app.get(), &uris, nullptr, error.Out()))
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), error.Take()));
 }
 
 void OpenWithDefault(const QByteArray& path, const QString& shownName, bool font)
@@ -252,7 +166,7 @@ void OpenWithDefault(const QByteArray& path, const QString& shownName, bool font
         OpenAsText(path, shownName);
         return;
     }
-    GAppInfo* app = gio.app_info_get_default_for_type(type.constData(), FALSE);
+    const Gio::ObjectPtr<GAppInfo> app(gio.app_info_get_default_for_type(type.constData(), FALSE));
     if (!app) {
         if (font || IsFontType(gio, type))
             throw Exception(QStringLiteral("Не вдалося відкрити %1: немає програми для перегляду шрифтів").arg(Quoted(shownName)));
@@ -262,8 +176,6 @@ void OpenWithDefault(const QByteArray& path, const QString& shownName, bool font
 }
 
 } // namespace
-
-void SetGioMissingForTests(const QString& why) { Gio::SetMissingForTests(why); }
 
 void OpenFile(const QByteArray& path, const QString& shownName) { OpenWithDefault(path, shownName, false); }
 
@@ -281,35 +193,27 @@ bool Trusted(const platform::FileFacts& f)
 // Launches what was read from the file, so that what was checked is what runs.
 void LaunchEntryData(const Gio::Api& gio, const QByteArray& data, const QString& shownName)
 {
-    GKeyFile* keys = g_key_file_new();
-    GError* error = nullptr;
-    GDesktopAppInfo* info = nullptr;
+    const Gio::KeyFilePtr keys(g_key_file_new());
+    Gio::ObjectPtr<GDesktopAppInfo> info;
     QString why;
-    if (g_key_file_load_from_data(keys, data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, &error)) {
+    if (g_key_file_load_from_data(keys.get(), data.constData(), gsize(data.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
         // GIO would take these and fail only when asked to start them, in English.
-        gchar* type = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr);
-        gchar* exec = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-        if (type && qstrcmp(type, G_KEY_FILE_DESKTOP_TYPE_APPLICATION) != 0)
-            why = QStringLiteral("запис описує не програму (тип «%1»)").arg(QString::fromUtf8(type));
+        const Gio::CharPtr type(g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
+        const Gio::CharPtr exec(g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        if (type && qstrcmp(type.get(), G_KEY_FILE_DESKTOP_TYPE_APPLICATION) != 0)
+            why = QStringLiteral("запис описує не програму (тип «%1»)").arg(QString::fromUtf8(type.get()));
         else if (!exec || !*exec)
             why = QStringLiteral("запис програми пошкоджений (немає команди запуску)");
-        g_free(type);
-        g_free(exec);
         if (why.isEmpty())
-            info = gio.desktop_app_info_new_from_keyfile(keys);
+            info.reset(gio.desktop_app_info_new_from_keyfile(keys.get()));
     }
-    g_key_file_free(keys);
-    if (error)
-        g_error_free(error);
     if (!why.isEmpty())
         throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), why));
     if (!info)
         throw Exception(QStringLiteral("Не вдалося запустити %1: запис програми пошкоджений").arg(Quoted(shownName)));
-    error = nullptr;
-    const bool ok = gio.app_info_launch(reinterpret_cast<GAppInfo*>(info), nullptr, nullptr, &error);
-    gio.object_unref(info);
-    if (!ok)
-        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), GErrorText(error)));
+    Gio::ErrorOut error;
+    if (!gio.app_info_launch(reinterpret_cast<GAppInfo*>(info.get()), nullptr, nullptr, error.Out()))
+        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), error.Take()));
 }
 
 } // namespace
@@ -318,7 +222,7 @@ void OpenAsText(const QByteArray& path, const QString& shownName)
 {
     CheckOpenable(path, shownName);
     const Gio::Api& gio = GioFor(shownName);
-    GAppInfo* viewer = gio.app_info_get_default_for_type("text/plain", FALSE);
+    const Gio::ObjectPtr<GAppInfo> viewer(gio.app_info_get_default_for_type("text/plain", FALSE));
     if (!viewer)
         throw Exception(QStringLiteral("Не вдалося відкрити %1: немає програми для текстових файлів").arg(Quoted(shownName)));
     LaunchWith(gio, viewer, path, shownName);
@@ -345,14 +249,12 @@ void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName)
 {
     const Gio::Api& gio = GioFor(shownName, "запустити");
-    GDesktopAppInfo* info = gio.desktop_app_info_new_from_filename(file.constData());
+    const Gio::ObjectPtr<GDesktopAppInfo> info(gio.desktop_app_info_new_from_filename(file.constData()));
     if (!info)
         throw Exception(QStringLiteral("Не вдалося запустити %1: запис програми пошкоджений").arg(Quoted(shownName)));
-    GError* error = nullptr;
-    const bool ok = gio.app_info_launch(reinterpret_cast<GAppInfo*>(info), nullptr, nullptr, &error);
-    gio.object_unref(info);
-    if (!ok)
-        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), GErrorText(error)));
+    Gio::ErrorOut error;
+    if (!gio.app_info_launch(reinterpret_cast<GAppInfo*>(info.get()), nullptr, nullptr, error.Out()))
+        throw Exception(QStringLiteral("Не вдалося запустити %1: %2").arg(Quoted(shownName), error.Take()));
 }
 
 } // namespace Shell

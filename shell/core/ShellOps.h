@@ -12,9 +12,6 @@ namespace Shell {
 void CheckNewName(const QString& name);
 // Renames dir/oldName to dir/newName atomically, never replacing an existing entry.
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName);
-// Tests: act as a file system that refuses the no-replace flag of renameat2.
-void SetNoReplaceRenameRefused(bool refused);
-bool NoReplaceRenameRefused();
 // Moves a file or folder to the Trash (GIO: the home Trash, or the volume's own).
 void MoveToTrash(const QByteArray& path, const QString& shownName);
 // A file URL that keeps every byte of the path.
@@ -36,8 +33,6 @@ bool IsDesktopEntryName(const QByteArray& path);
 // its owner, owned by the user or by root; and what runs is the very file that was checked. Any
 // other, and any in the Trash (inTrash), opens as the text it is.
 void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash);
-// Tests: act as if GIO could not be loaded, for the reason given; empty undoes it.
-void SetGioMissingForTests(const QString& why);
 // Opens a file as plain text, with the desktop's program for text files.
 void OpenAsText(const QByteArray& path, const QString& shownName);
 

@@ -17,9 +17,6 @@ namespace Shell::detail {
 QByteArray Env(const char* name);
 QByteArray DataHome(); // $XDG_DATA_HOME, or ~/.local/share
 bool IsDir(const QByteArray& path);
-QByteArray BaseName(const QByteArray& path);
-QByteArray DirName(const QByteArray& path);
-QByteArray Join(const QByteArray& dir, const QByteArray& name);
 QByteArray DesktopFolder();
 QByteArray DocumentsFolder();
 

@@ -2,8 +2,10 @@
 
 #include "Exception.h"
 #include "Files.h"
-#include "ShellOps.h"
+#include "Rename.h"
+#include "ShellSeams.h"
 #include "ShellSources.h"
+#include "UniqueFd.h"
 
 #include <QFile>
 
@@ -51,80 +53,25 @@ bool Faulty()
 int MkdirAt(int fd, const char* name, mode_t mode) { return Faulty() || ::mkdirat(fd, name, mode) != 0 ? errno : 0; }
 int UnlinkAt(int fd, const char* name, int flags) { return Faulty() || ::unlinkat(fd, name, flags) != 0 ? errno : 0; }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    operator int() const { return m_fd; }
+using Fd = platform::UniqueFd;
 
-private:
-    int m_fd;
-};
-
-// A rename that never replaces what is at the new name. Where the file system refuses the flag,
-// a hard link (which fails on an existing name by itself) or a placeholder of our own that
-// cannot have existed takes the name first.
-int RenameNoReplaceAt(int fromFd, const char* from, int toFd, const char* to)
+// The one rename that never replaces, as one step that tests can make fail.
+int RenameStep(int fromFd, const char* from, int toFd, const char* to)
 {
     if (Faulty())
         return errno;
-    if (NoReplaceRenameRefused())
-        errno = EINVAL;
-    else if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    struct stat st;
-    if (::fstatat(fromFd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    const bool folder = S_ISDIR(st.st_mode);
-    if (!folder) {
-        if (::linkat(fromFd, from, toFd, to, 0) == 0) {
-            if (::unlinkat(fromFd, from, 0) == 0)
-                return 0;
-            const int err = errno;
-            ::unlinkat(toFd, to, 0);
-            return err;
-        }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
-            return errno;
-    }
-    if (folder) {
-        if (::mkdirat(toFd, to, 0700) != 0)
-            return errno;
-    } else {
-        const int placeholder = ::openat(toFd, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (placeholder < 0)
-            return errno;
-        ::close(placeholder);
-    }
-    if (::renameat(fromFd, from, toFd, to) == 0)
-        return 0;
-    const int err = errno;
-    if (folder)
-        ::unlinkat(toFd, to, AT_REMOVEDIR);
-    else if (::fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-        ::unlinkat(toFd, to, 0);
-    return err;
+    return platform::RenameNoReplaceAt(fromFd, from, toFd, to);
 }
 
 int ListNames(int dirFd, std::vector<QByteArray>& names)
 {
-    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Fd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd < 0)
         return errno;
     DIR* d = ::fdopendir(fd);
-    if (!d) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
+    if (!d)
+        return errno;
+    fd.Release(); // the stream owns it now
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
@@ -265,9 +212,9 @@ bool UsablePath(const QByteArray& path)
 int OpenPlaceDir(const TrashPlace& place, const char* sub)
 {
     const int follow = place.topdir.isEmpty() ? 0 : O_NOFOLLOW;
-    const Fd dir(::open(place.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
+    Fd dir(::open(place.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
     if (dir < 0 || !*sub)
-        return dir < 0 ? -1 : ::dup(dir);
+        return dir < 0 ? -1 : dir.Release();
     return ::openat(dir, sub, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
 }
 
@@ -290,7 +237,7 @@ int MoveAside(int filesFd, const QByteArray& name, int expungedFd, QByteArray& a
     static unsigned counter = 0;
     for (int tries = 0; tries < 1000; ++tries) {
         aside = "kv-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
-        const int err = RenameNoReplaceAt(filesFd, name.constData(), expungedFd, aside.constData());
+        const int err = RenameStep(filesFd, name.constData(), expungedFd, aside.constData());
         if (err != EEXIST)
             return err;
     }
@@ -479,12 +426,12 @@ void RestoreTrashItem(const TrashEntry& e, const QByteArray& target)
     if (to < 0)
         fail(ErrnoText(errno));
     const QString taken = QStringLiteral("у папці %1 вже є %2").arg(Quoted(QString::fromUtf8(dir)), Quoted(QString::fromUtf8(base)));
-    int err = RenameNoReplaceAt(files, e.name.constData(), to, base.constData());
+    int err = RenameStep(files, e.name.constData(), to, base.constData());
     if (err == 0) {
         err = UnlinkAt(info, infoName.constData(), 0);
         if (err != 0 && err != ENOENT) {
             // Back into the Trash, so that the info file is not left without its item.
-            RenameNoReplaceAt(to, base.constData(), files, e.name.constData());
+            RenameStep(to, base.constData(), files, e.name.constData());
             fail(ErrnoText(err));
         }
         return;
@@ -500,7 +447,7 @@ void RestoreTrashItem(const TrashEntry& e, const QByteArray& target)
     const QByteArray temp = ".kv-restore-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
     err = CopyTree(files, e.name.constData(), to, temp.constData());
     if (err == 0)
-        err = RenameNoReplaceAt(to, temp.constData(), to, base.constData());
+        err = RenameStep(to, temp.constData(), to, base.constData());
     if (err != 0) {
         DeleteTree(to, temp.constData());
         fail(err == EEXIST ? taken : ErrnoText(err));
@@ -511,7 +458,7 @@ void RestoreTrashItem(const TrashEntry& e, const QByteArray& target)
     if (err == 0) {
         err = UnlinkAt(info, infoName.constData(), 0);
         if (err != 0 && err != ENOENT)
-            RenameNoReplaceAt(expunged, aside.constData(), files, e.name.constData());
+            RenameStep(expunged, aside.constData(), files, e.name.constData());
         else
             err = 0;
     }
@@ -546,7 +493,7 @@ void DeleteTrashItem(const TrashEntry& e)
     if (info >= 0) {
         const int err = UnlinkAt(info, infoName.constData(), 0);
         if (err != 0 && err != ENOENT) {
-            RenameNoReplaceAt(expunged, aside.constData(), files, e.name.constData());
+            RenameStep(expunged, aside.constData(), files, e.name.constData());
             fail(err);
         }
     }

@@ -27,11 +27,6 @@ struct TrashPlace {
 // safety checks.
 std::vector<TrashPlace> TrashPlaces();
 
-// Tests: the tops of the mounted volumes to look at instead of the mount table (each is taken as
-// another volume). An empty function goes back to the mount table.
-using TrashTopDirsSource = std::function<std::vector<QByteArray>()>;
-void SetTrashTopDirsSource(TrashTopDirsSource source);
-
 // The original absolute path an info file's Path gives, in a trash whose volume top is topdir
 // (empty for the home trash, which takes absolute paths only). Empty when the path is unusable: a
 // relative one where none is allowed, or one with ".", ".." or empty steps.
@@ -70,10 +65,5 @@ void RestoreTrashItem(const TrashEntry& entry, const QByteArray& target);
 void DeleteTrashItem(const TrashEntry& entry);
 // Deletes every item of every trash folder, and info files left without their items.
 void EmptyTrash();
-
-// Tests: the n-th file-system change from now (creating, renaming, removing, copying a file's
-// data) fails with EIO; 0 for none. TrashStepsTaken counts the changes since the last call.
-void SetTrashStepFault(int n);
-int TrashStepsTaken();
 
 } // namespace Shell

@@ -1,4 +1,5 @@
 #include "FakeDesktop.h"
+#include "ShellSeams.h"
 
 #include "TrashOps.h"
 

@@ -1,4 +1,5 @@
 #include "Program.h"
+#include "TestSeams.h"
 
 #include "Project1.h"
 #include "TApplication.h"
