@@ -43,6 +43,7 @@ void StartUp()
     Application->CreateForm(Form5);
     Application->CreateForm(Form6);
     Application->CreateForm(Form7);
+    Form1->AttachSearch(Form7);
     Application->CreateForm(fmTitle); // a second splash, never shown
 }
 

@@ -15,6 +15,7 @@ public:
     explicit TfmTitle(QWidget* parent = nullptr);
     ~TfmTitle() override;
 
+private:
     // The window's elements by their names.
     std::unique_ptr<Ui::TfmTitle> ui;
 };

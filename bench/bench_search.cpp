@@ -5,12 +5,12 @@
 // event loop run and the list painted). Then the memory: the result's text in bytes and the
 // process's peak resident memory above what it held before the first search.
 // bench_search.sh runs the peers.
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Project1.h"
 #include "TApplication.h"
 #include "TMemo.h"
 #include "Unit7.h"
-#include "ui_Unit7.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,9 +53,10 @@ int main(int argc, char** argv)
     SetMessageHook([&](const TMsgRecord&) { ++boxes; });
     Form7->Show();
     QCoreApplication::processEvents();
-    TMemo* memo = Form7->ui->Memo1;
-    Form7->ui->Edit1->setText(mask);
-    Form7->ui->Edit2->setText(dir);
+    // The window's own fields, found by name as a person finds them.
+    TMemo* memo = Form7->findChild<TMemo*>(QStringLiteral("Memo1"));
+    Form7->findChild<TEdit*>(QStringLiteral("Edit1"))->setText(mask);
+    Form7->findChild<TEdit*>(QStringLiteral("Edit2"))->setText(dir);
     // Where the peak starts from: the program up and idle, its peak so far reset to now.
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;

@@ -15,11 +15,12 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    // The window's elements by their names.
-    std::unique_ptr<Ui::TForm4> ui;
-
 public slots:
     void SpeedButton1Click();
+
+private:
+    // The window's elements by their names.
+    std::unique_ptr<Ui::TForm4> ui;
 };
 
 extern TForm4* Form4;

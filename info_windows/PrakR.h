@@ -15,11 +15,12 @@ public:
     explicit TForm5(QWidget* parent = nullptr);
     ~TForm5() override;
 
-    // The window's elements by their names.
-    std::unique_ptr<Ui::TForm5> ui;
-
 public slots:
     void SpeedButton1Click();
+
+private:
+    // The window's elements by their names.
+    std::unique_ptr<Ui::TForm5> ui;
 };
 
 extern TForm5* Form5;

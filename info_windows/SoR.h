@@ -15,6 +15,7 @@ public:
     explicit TForm6(QWidget* parent = nullptr);
     ~TForm6() override;
 
+private:
     // The window's elements by their names.
     std::unique_ptr<Ui::TForm6> ui;
 };

@@ -15,6 +15,7 @@ public:
     explicit TAboutBox2(QWidget* parent = nullptr);
     ~TAboutBox2() override;
 
+private:
     // The window's elements by their names.
     std::unique_ptr<Ui::TAboutBox2> ui;
 };

@@ -15,11 +15,15 @@ public:
     explicit TAboutBox(QWidget* parent = nullptr);
     ~TAboutBox() override;
 
-    // The window's elements by their names.
-    std::unique_ptr<Ui::TAboutBox> ui;
+    // Shows frame n (1 or 2) of the window's two-picture animation.
+    void ShowFrame(int n);
 
 public slots:
     void SpeedButton1Click();
+
+private:
+    // The window's elements by their names.
+    std::unique_ptr<Ui::TAboutBox> ui;
 };
 
 extern TAboutBox* AboutBox;

@@ -15,11 +15,15 @@ public:
     explicit TAboutBox1(QWidget* parent = nullptr);
     ~TAboutBox1() override;
 
-    // The window's elements by their names.
-    std::unique_ptr<Ui::TAboutBox1> ui;
+    // Shows frame n (1 or 2) of the window's two-picture animation.
+    void ShowFrame(int n);
 
 public slots:
     void SpeedButton1Click();
+
+private:
+    // The window's elements by their names.
+    std::unique_ptr<Ui::TAboutBox1> ui;
 };
 
 extern TAboutBox1* AboutBox1;

@@ -15,6 +15,7 @@ public:
     explicit TfmBrouser(QWidget* parent = nullptr);
     ~TfmBrouser() override;
 
+private:
     // The window's elements by their names.
     std::unique_ptr<Ui::TfmBrouser> ui;
 };

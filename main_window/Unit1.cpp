@@ -12,9 +12,6 @@
 #include "Unit3.h"
 #include "Unit7.h"
 #include "ui_Unit1.h"
-#include "ui_Unit2.h"
-#include "ui_Unit3.h"
-#include "ui_Unit7.h"
 
 #include <QEvent>
 
@@ -306,14 +303,22 @@ void TForm1::Label2Click()
 
 // ---- search window
 
+void TForm1::AttachSearch(TForm7* search)
+{
+    search->SetResultList(ui->ShellListView1);
+    connect(search, &TForm7::SearchFinished, this, [this] {
+        ShowGroup(TGroup::Environment);
+        ui->SpeedButton2->setEnabled(true);
+        ui->SpeedButton2->setFontColor(Qt::red);
+    });
+}
+
 void TForm1::SpeedButton1Click() { Form7->Show(); }
 
 void TForm1::SpeedButton2Click()
 {
-    Form7->ui->Memo1->Clear();
+    Form7->ClearResults();
     ui->ShellListView1->Clear();
-    Form7->ui->Edit2->clear();
-    Form7->ui->Label4->setCaption(QString());
     Form7->Show();
 }
 
@@ -369,9 +374,8 @@ void TForm1::Image19MouseMove() { ui->Image20->show(); }
 void TForm1::Image18MouseMove() { ui->Image20->hide(); }
 void TForm1::Image20MouseMove() { ui->Image18->hide(); }
 
-static void CloseAboutMenu()
+void TForm1::CloseAboutMenu()
 {
-    auto* ui = Form1->ui.get();
     for (TImage* w : {ui->Image16, ui->Image17, ui->Image18, ui->Image19, ui->Image20})
         w->hide();
 }
@@ -429,18 +433,14 @@ void TForm1::Image6Click()
 
 void TForm1::Timer1Timer()
 {
-    AboutBox->ui->Image1->setVisible(true);
-    AboutBox->ui->Image3->setVisible(false);
-    AboutBox1->ui->Image2->setVisible(true);
-    AboutBox1->ui->Image3->setVisible(false);
+    AboutBox->ShowFrame(1);
+    AboutBox1->ShowFrame(1);
 }
 
 void TForm1::Timer2Timer()
 {
-    AboutBox->ui->Image3->setVisible(true);
-    AboutBox->ui->Image1->setVisible(false);
-    AboutBox1->ui->Image3->setVisible(true);
-    AboutBox1->ui->Image2->setVisible(false);
+    AboutBox->ShowFrame(2);
+    AboutBox1->ShowFrame(2);
 }
 
 void TForm1::Timer3Timer()

@@ -9,15 +9,16 @@ namespace Ui {
 class TForm1;
 }
 struct Destination;
+class TForm7;
+class TSpeedButton;
+
+enum class TGroup { System, Environment };
 
 class TForm1 : public TForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
-
-    // The window's elements by their names (ui->Image25, ui->ShellListView1, ...).
-    std::unique_ptr<Ui::TForm1> ui;
 
     void NameElements();
     void FormCreate();
@@ -28,6 +29,10 @@ public:
     TTimer* Timer3 = nullptr;
     TTimer* Timer4 = nullptr;
     TTimer* Timer5 = nullptr;
+
+    // The search window shows the folder of each file it finds in this window's list, and this
+    // window shows the group it lands in and offers the search again when it has run.
+    void AttachSearch(TForm7* search);
 
 public slots:
     // Window chrome
@@ -157,18 +162,29 @@ public slots:
 
 protected:
     void changeEvent(QEvent* e) override;
+
+private:
+    void CloseAboutMenu();
+
+    // The module routines below work on the window's elements.
+    friend void HideDropDowns();
+    friend void HideFolderIcons();
+    friend void ResetButtonColors();
+    friend void ShowDestination(const Destination& d);
+    friend void ShowGroup(TGroup g);
+    friend void ClearHoverFeedback();
+
+    // The window's elements by their names (ui->Image25, ui->ShellListView1, ...).
+    std::unique_ptr<Ui::TForm1> ui;
 };
 
 extern TForm1* Form1;
-
-enum class TGroup { System, Environment };
 
 // Module routines of the main window.
 void HideDropDowns();
 void HideFolderIcons();
 void ResetButtonColors();
 void ShowDestination(const Destination& d);
-class TSpeedButton;
 void HighlightButton(TSpeedButton* b);
 void ShowGroup(TGroup g);
 void ClearHoverFeedback();

@@ -7,12 +7,10 @@
 #include "TApplication.h"
 #include "TMemo.h"
 #include "TShellListView.h"
-#include "Unit1.h"
-#include "ui_Unit1.h"
+#include "ui_Unit7.h"
 
 #include <cstdint>
 #include <cstring>
-#include "ui_Unit7.h"
 
 #include <QApplication>
 #include <QFile>
@@ -141,10 +139,8 @@ QString ResultLine(const QString& path)
     return line;
 }
 
-void SearchTree()
+void SearchTree(TMemo* memo, TShellListView* view)
 {
-    TMemo* memo = Form7->ui->Memo1;
-    TShellListView* view = Form1->ui->ShellListView1;
     platform::WalkReader reader(QFile::encodeName(SearchMask));
 
     // The walk asks for the current directory once and then keeps its path itself: every step is
@@ -254,6 +250,15 @@ TForm7::TForm7(QWidget* parent) : TForm(parent), ui(std::make_unique<Ui::TForm7>
 
 TForm7::~TForm7() = default;
 
+void TForm7::SetResultList(TShellListView* list) { m_list = list; }
+
+void TForm7::ClearResults()
+{
+    ui->Memo1->Clear();
+    ui->Edit2->clear();
+    ui->Label4->setCaption(QString());
+}
+
 void TForm7::SpeedButton1Click()
 {
     Guarded([this] {
@@ -273,25 +278,23 @@ void TForm7::SpeedButton1Click()
             return;
         }
         ui->Memo1->Clear();
-        Form1->ui->ShellListView1->Clear();
+        m_list->Clear();
         ui->Label4->setCaption(QString());
         SearchMask = mask;
         SearchDir = dir;
         FoundCount = 0;
         {
             WaitCursor busy;
-            ListViewHold hold(Form1->ui->ShellListView1);
+            ListViewHold hold(m_list);
             ChangeDir(QFile::encodeName(SearchDir));
-            SearchTree();
+            SearchTree(ui->Memo1, m_list);
         }
         if (FoundCount == 0)
             ShowPlainMessage(QStringLiteral("Файлів, які б відповідали критеріям пошуку немає.\rСпробуйте змінити "
                                             "параметри пошуку."));
         else
             ui->Label4->setCaption(QStringLiteral("Знайдено файлів: ") + QString::number(FoundCount));
-        ShowGroup(TGroup::Environment);
-        Form1->ui->SpeedButton2->setEnabled(true);
-        Form1->ui->SpeedButton2->setFontColor(Qt::red);
+        emit SearchFinished();
         ui->Label2->setEnabled(false);
     });
 }

@@ -1,12 +1,13 @@
 // What a screen reader is told: every element a user sees has a name and a fitting role, and
 // pictures that are only decoration have no name.
+#include "Controls.h"
 #include "Program.h"
 #include "TApplication.h"
+#include "TShellListView.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit7.h"
-#include "ui_Unit1.h"
 
 #include <QAccessible>
 #include <QTest>

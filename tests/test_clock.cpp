@@ -5,12 +5,10 @@
 #include "Program.h"
 #include "TApplication.h"
 #include "TestSeams.h"
+#include "TShellListView.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "ui_Unit1.h"
-#include "ui_Unit2.h"
-#include "ui_Unit3.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -33,10 +31,10 @@ void FixNow(const QDateTime& t)
 // Which frame both about windows show: 'A' plain on top, 'B' the second frame on top.
 QChar Phase()
 {
-    const bool a1 = AboutBox->ui->Image1->isVisibleTo(AboutBox);
-    const bool a3 = AboutBox->ui->Image3->isVisibleTo(AboutBox);
-    const bool b2 = AboutBox1->ui->Image2->isVisibleTo(AboutBox1);
-    const bool b3 = AboutBox1->ui->Image3->isVisibleTo(AboutBox1);
+    const bool a1 = Element<TImage>(AboutBox, "Image1")->isVisibleTo(AboutBox);
+    const bool a3 = Element<TImage>(AboutBox, "Image3")->isVisibleTo(AboutBox);
+    const bool b2 = Element<TImage>(AboutBox1, "Image2")->isVisibleTo(AboutBox1);
+    const bool b3 = Element<TImage>(AboutBox1, "Image3")->isVisibleTo(AboutBox1);
     if (a3 && b3)
         return QLatin1Char('B'); // the upper picture covers the plain one
     if (a1 && !a3 && b2 && !b3)
@@ -165,14 +163,14 @@ void ClockTest::dateLine()
 {
     QFETCH(QDate, date);
     QFETCH(QString, text);
-    QVERIFY(Form1->ui->Label7->text().isEmpty()); // blank until the first tick
+    QVERIFY(Element<TLabel>(Form1, "Label7")->text().isEmpty()); // blank until the first tick
     FixNow(QDateTime(date, QTime(23, 59, 59)));
     emit Form1->Timer5->OnTimer();
-    QCOMPARE(Form1->ui->Label7->text(), text);
+    QCOMPARE(Element<TLabel>(Form1, "Label7")->text(), text);
     // The first tick after midnight shows the new day.
     FixNow(QDateTime(date.addDays(1), QTime(0, 0, 0)));
     emit Form1->Timer5->OnTimer();
-    QVERIFY(Form1->ui->Label7->text().contains(QStringLiteral(" %1 число").arg(date.addDays(1).day())));
+    QVERIFY(Element<TLabel>(Form1, "Label7")->text().contains(QStringLiteral(" %1 число").arg(date.addDays(1).day())));
 }
 
 void ClockTest::messageBoxKeepsTheTitleOfTheLastTick()
@@ -180,11 +178,11 @@ void ClockTest::messageBoxKeepsTheTitleOfTheLastTick()
     BoxRecorder rec;
     SetUserLocale(QLocale(QStringLiteral("de_DE")));
     ShowAndExpose(Form1);
-    ClickMouse(Form1->ui->Image6);
+    ClickMouse(Element<TImage>(Form1, "Image6"));
     FixNow(QDateTime(QDate(2008, 6, 13), QTime(10, 0, 0)));
     emit Form1->Timer4->OnTimer();
     FixNow(QDateTime(QDate(2008, 6, 13), QTime(10, 0, 1)));
-    ClickMouse(Form1->ui->Image6);
+    ClickMouse(Element<TImage>(Form1, "Image6"));
     QCOMPARE(rec.boxes.size(), std::size_t(2));
     QCOMPARE(rec.boxes[0].caption, QString()); // before the first tick the title is empty
     QCOMPARE(rec.boxes[1].caption, QStringLiteral("Кварлет   10:00:00"));

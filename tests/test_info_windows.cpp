@@ -1,7 +1,9 @@
 // The about windows, the splash and the auxiliary windows: texts, window kinds, pictures,
 // closing by the "Закрити" button, where they open, and that the auxiliary ones never show.
+#include "Controls.h"
 #include "LabR.h"
 #include "PrakR.h"
+#include "Program.h"
 #include "SoR.h"
 #include "TApplication.h"
 #include "UVuhid.h"
@@ -10,11 +12,6 @@
 #include "uBrouser.h"
 #include "uTitle.h"
 
-#include "ui_LabR.h"
-#include "ui_PrakR.h"
-#include "ui_Unit2.h"
-#include "ui_Unit3.h"
-#include "ui_uTitle.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -624,15 +621,15 @@ void TestInfoWindows::worksWindows()
     if (window == "Form4") {
         auto* w = new TForm4;
         f.reset(w);
-        wood = w->ui->Image1;
-        pill = w->ui->SpeedButton1;
-        web = w->ui->WebBrowser1;
+        wood = Element<TImage>(w, "Image1");
+        pill = Element<TSpeedButton>(w, "SpeedButton1");
+        web = Element<TWebBrowser>(w, "WebBrowser1");
     } else {
         auto* w = new TForm5;
         f.reset(w);
-        wood = w->ui->Image1;
-        pill = w->ui->SpeedButton1;
-        web = w->ui->WebBrowser1;
+        wood = Element<TImage>(w, "Image1");
+        pill = Element<TSpeedButton>(w, "SpeedButton1");
+        web = Element<TWebBrowser>(w, "WebBrowser1");
     }
     // built with the window: the browser, the stretched wood, the flat pill without a caption
     QVERIFY(web);

@@ -6,7 +6,6 @@
 #include "TShellListView.h"
 #include "Unit1.h"
 #include "Unit7.h"
-#include "ui_Unit1.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -66,19 +65,18 @@ void MainWindowTest::registryAndCreationOrder()
 
 void MainWindowTest::startUpState()
 {
-    auto* ui = Form1->ui.get();
     QCOMPARE(Form1->size(), QSize(658, 444));
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Кварлет (основні середовища Windows XP)"));
     QVERIFY(!(Form1->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(Form1->windowFlags() & Qt::WindowCloseButtonHint));
     QCOMPARE(Form1->pos(), CentredOrigin(Form1));
-    QCOMPARE(ui->ShellListView1->Root(), QStringLiteral("rfMyComputer"));
-    QCOMPARE(ui->Edit1->text(), QStringLiteral("Мій компютер"));
-    QCOMPARE(ui->Label6->text(), QStringLiteral("Кварлет"));
-    QVERIFY(ui->Image43->isVisible());
-    QVERIFY(ui->GroupBox1->isVisible());
-    QVERIFY(!ui->GroupBox2->isVisible());
-    QVERIFY(!ui->SpeedButton2->isEnabled());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), QStringLiteral("rfMyComputer"));
+    QCOMPARE(Element<TEdit>(Form1, "Edit1")->text(), QStringLiteral("Мій компютер"));
+    QCOMPARE(Element<TLabel>(Form1, "Label6")->text(), QStringLiteral("Кварлет"));
+    QVERIFY(Element<TImage>(Form1, "Image43")->isVisible());
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox1")->isVisible());
+    QVERIFY(!Element<TGroupBox>(Form1, "GroupBox2")->isVisible());
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
     const QList<TSpeedButton*> buttons = Form1->findChildren<TSpeedButton*>();
     QCOMPARE(buttons.size(), 17);
     for (TSpeedButton* b : buttons) {
@@ -90,13 +88,13 @@ void MainWindowTest::startUpState()
     QVERIFY(Form1->Timer1->Enabled() && !Form1->Timer2->Enabled() && Form1->Timer3->Enabled());
     QVERIFY(Form1->Timer4->Enabled() && Form1->Timer5->Enabled());
     QCOMPARE(Form1->Timer1->Interval(), 2000);
-    QCOMPARE(ui->PopupMenu1->actions().size(), 16);
-    QVERIFY(ui->PopupMenu1->actions().at(9)->isSeparator());
+    QCOMPARE(Element<TPopupMenu>(Form1, "PopupMenu1")->actions().size(), 16);
+    QVERIFY(Element<TPopupMenu>(Form1, "PopupMenu1")->actions().at(9)->isSeparator());
     // Item pictures arrive when the menu first opens: System items the 26 x 27 folder on a
     // ball, Environment items the 22 x 22 one on a square.
-    ClickMouse(ui->Label3, Qt::RightButton);
-    QTRY_VERIFY(ui->PopupMenu1->isVisible());
-    const QList<QAction*> items = ui->PopupMenu1->actions();
+    ClickMouse(Element<TLabel>(Form1, "Label3"), Qt::RightButton);
+    QTRY_VERIFY(Element<TPopupMenu>(Form1, "PopupMenu1")->isVisible());
+    const QList<QAction*> items = Element<TPopupMenu>(Form1, "PopupMenu1")->actions();
     for (int i = 0; i < items.size(); ++i) {
         if (i == 9)
             continue;
@@ -104,7 +102,7 @@ void MainWindowTest::startUpState()
         QCOMPARE(sizes.size(), 1);
         QCOMPARE(sizes.front(), i < 9 ? QSize(26, 27) : QSize(22, 22));
     }
-    ui->PopupMenu1->hide();
+    Element<TPopupMenu>(Form1, "PopupMenu1")->hide();
 }
 
 void MainWindowTest::layoutPlacesEveryElement_data()
@@ -147,44 +145,42 @@ void MainWindowTest::layoutPlacesEveryElement()
 
 void MainWindowTest::titleBarHover()
 {
-    auto* ui = Form1->ui.get();
-    const QPoint minZone = ui->Image21->geometry().center();
-    const QPoint closeZone = ui->Image22->geometry().center();
+    const QPoint minZone = Element<TImage>(Form1, "Image21")->geometry().center();
+    const QPoint closeZone = Element<TImage>(Form1, "Image22")->geometry().center();
     // Straight from the minimise zone to the close zone, and back: one lit button each time.
     MoveMouse(Form1, minZone);
     MoveMouse(Form1, minZone + QPoint(1, 0));
-    QVERIFY(ui->Image23->isVisible());
+    QVERIFY(Element<TImage>(Form1, "Image23")->isVisible());
     MoveMouse(Form1, closeZone);
     MoveMouse(Form1, closeZone + QPoint(1, 0));
-    QVERIFY(ui->Image24->isVisible());
-    QVERIFY(!ui->Image23->isVisible());
+    QVERIFY(Element<TImage>(Form1, "Image24")->isVisible());
+    QVERIFY(!Element<TImage>(Form1, "Image23")->isVisible());
     MoveMouse(Form1, minZone);
     MoveMouse(Form1, minZone + QPoint(1, 0));
-    QVERIFY(ui->Image23->isVisible());
-    QVERIFY(!ui->Image24->isVisible());
+    QVERIFY(Element<TImage>(Form1, "Image23")->isVisible());
+    QVERIFY(!Element<TImage>(Form1, "Image24")->isVisible());
     // The bare title bar puts both out.
     MoveMouse(Form1, QPoint(400, 30));
-    QVERIFY(!ui->Image23->isVisible() && !ui->Image24->isVisible());
-    QCOMPARE(ui->Image24->toolTip(), QStringLiteral("Закрити програму"));
-    QCOMPARE(ui->Image23->toolTip(), QStringLiteral("Згорнути"));
+    QVERIFY(!Element<TImage>(Form1, "Image23")->isVisible() && !Element<TImage>(Form1, "Image24")->isVisible());
+    QCOMPARE(Element<TImage>(Form1, "Image24")->toolTip(), QStringLiteral("Закрити програму"));
+    QCOMPARE(Element<TImage>(Form1, "Image23")->toolTip(), QStringLiteral("Згорнути"));
 }
 
 void MainWindowTest::minimiseAndClose()
 {
-    auto* ui = Form1->ui.get();
     QSignalSpy ended(Application, &TApplication::Terminated);
     Form7->Show(); // every shown window goes with the application
     QVERIFY(QTest::qWaitForWindowExposed(Form7));
-    MoveMouse(Form1, ui->Image21->geometry().center());
-    ClickMouse(ui->Image23);
+    MoveMouse(Form1, Element<TImage>(Form1, "Image21")->geometry().center());
+    ClickMouse(Element<TImage>(Form1, "Image23"));
     QTRY_VERIFY(Form1->isMinimized());
     QVERIFY(!Form7->isVisible());
     QCOMPARE(ended.count(), 0);
     Form1->showNormal(); // the entry restored: the same windows come back
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QTRY_VERIFY(Form7->isVisible());
-    MoveMouse(Form1, ui->Image22->geometry().center());
-    ClickMouse(ui->Image24);
+    MoveMouse(Form1, Element<TImage>(Form1, "Image22")->geometry().center());
+    ClickMouse(Element<TImage>(Form1, "Image24"));
     QCOMPARE(ended.count(), 1); // at once, without a question
     QVERIFY(!Form1->isVisible());
 }
@@ -235,15 +231,14 @@ void MainWindowTest::lightPaletteAndDisabledLooks()
     QVERIFY(qGray(ours.color(QPalette::Text).rgb()) < 60);        // dark text
 
     // "Файли пошуку\Пошук" is disabled at start: greyed, where an enabled neighbour is black.
-    auto* ui = Form1->ui.get();
     ShowGroup(TGroup::Environment);
-    QVERIFY(!ui->SpeedButton2->isEnabled());
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
     const QRect text(20, 9, 118, 12);
-    QVERIFY2(Darkest(ui->SpeedButton2->grab().copy(text).toImage()) > 100, "disabled looks enabled");
-    QVERIFY(Darkest(ui->SpeedButton4->grab().copy(text).toImage()) < 60);
-    ui->SpeedButton2->setEnabled(true);
-    ui->SpeedButton2->setFontColor(Qt::red);
-    const QImage red = ui->SpeedButton2->grab().copy(text).toImage();
+    QVERIFY2(Darkest(Element<TSpeedButton>(Form1, "SpeedButton2")->grab().copy(text).toImage()) > 100, "disabled looks enabled");
+    QVERIFY(Darkest(Element<TSpeedButton>(Form1, "SpeedButton4")->grab().copy(text).toImage()) < 60);
+    Element<TSpeedButton>(Form1, "SpeedButton2")->setEnabled(true);
+    Element<TSpeedButton>(Form1, "SpeedButton2")->setFontColor(Qt::red);
+    const QImage red = Element<TSpeedButton>(Form1, "SpeedButton2")->grab().copy(text).toImage();
     bool sawRed = false;
     for (int y = 0; y < red.height() && !sawRed; ++y)
         for (int x = 0; x < red.width() && !sawRed; ++x)
@@ -264,50 +259,48 @@ void MainWindowTest::lightPaletteAndDisabledLooks()
 
 void MainWindowTest::expandAndCollapse()
 {
-    auto* ui = Form1->ui.get();
-    QVERIFY(!ui->Image41->isVisible());
+    QVERIFY(!Element<TImage>(Form1, "Image41")->isVisible());
     Form1->move(3, 7); // the user dragged it
-    ClickMouse(ui->Image42);
+    ClickMouse(Element<TImage>(Form1, "Image42"));
     QCOMPARE(Form1->OuterHeight(), 737);
     QCOMPARE(Form1->width(), 658);
     QCOMPARE(Form1->pos(), CentredOrigin(Form1));
-    QVERIFY(ui->Image41->isVisible());
-    QVERIFY(!ui->Image42->isVisible());
+    QVERIFY(Element<TImage>(Form1, "Image41")->isVisible());
+    QVERIFY(!Element<TImage>(Form1, "Image42")->isVisible());
     const int d = Form1->height() - 444;
     QVERIFY(d > 0);
-    QCOMPARE(ui->ShellListView1->geometry(), QRect(39, 240, 578, 155 + d));
-    QCOMPARE(ui->Image4->geometry(), QRect(0, 41, 28, 405 + d));
-    QCOMPARE(ui->Image40->geometry(), QRect(28, 94, 602, 352 + d));
-    QCOMPARE(ui->Image45->geometry(), QRect(28, 396 + d, 602, 49));
-    QCOMPARE(ui->Label7->geometry(), QRect(40, 429 + d, 225, 13));
-    QCOMPARE(ui->Image47->geometry(), QRect(631, 379 + d, 26, 66));
-    QCOMPARE(ui->SpeedButton1->geometry(), QRect(40, 399 + d, 102, 19));
-    QCOMPARE(ui->Image41->geometry(), QRect(630, 666, 22, 24)); // keeps its place
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->geometry(), QRect(39, 240, 578, 155 + d));
+    QCOMPARE(Element<TImage>(Form1, "Image4")->geometry(), QRect(0, 41, 28, 405 + d));
+    QCOMPARE(Element<TImage>(Form1, "Image40")->geometry(), QRect(28, 94, 602, 352 + d));
+    QCOMPARE(Element<TImage>(Form1, "Image45")->geometry(), QRect(28, 396 + d, 602, 49));
+    QCOMPARE(Element<TLabel>(Form1, "Label7")->geometry(), QRect(40, 429 + d, 225, 13));
+    QCOMPARE(Element<TImage>(Form1, "Image47")->geometry(), QRect(631, 379 + d, 26, 66));
+    QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton1")->geometry(), QRect(40, 399 + d, 102, 19));
+    QCOMPARE(Element<TImage>(Form1, "Image41")->geometry(), QRect(630, 666, 22, 24)); // keeps its place
     // The collapse button lies on the moved corner.
-    QVERIFY(ui->Image47->geometry().intersects(ui->Image41->geometry()));
+    QVERIFY(Element<TImage>(Form1, "Image47")->geometry().intersects(Element<TImage>(Form1, "Image41")->geometry()));
 
     Form1->move(40, 2);
-    ClickMouse(ui->Image41);
+    ClickMouse(Element<TImage>(Form1, "Image41"));
     QCOMPARE(Form1->OuterHeight(), 476);
     QCOMPARE(Form1->pos(), CentredOrigin(Form1));
-    QVERIFY(ui->Image42->isVisible() && !ui->Image41->isVisible());
-    ClickMouse(ui->Image42);
+    QVERIFY(Element<TImage>(Form1, "Image42")->isVisible() && !Element<TImage>(Form1, "Image41")->isVisible());
+    ClickMouse(Element<TImage>(Form1, "Image42"));
     QCOMPARE(Form1->OuterHeight(), 737);
 }
 
 void MainWindowTest::dropDownsCloseTogether()
 {
-    auto* ui = Form1->ui.get();
     for (QWidget* w : Form1->findChildren<TImage*>())
         if (w->objectName() >= "Image10" && w->objectName() <= "Image20" && w->objectName().size() == 7)
             w->show();
-    ui->Image7->show();
-    ui->Image8->show();
-    ui->Image9->show();
+    Element<TImage>(Form1, "Image7")->show();
+    Element<TImage>(Form1, "Image8")->show();
+    Element<TImage>(Form1, "Image9")->show();
     HideDropDowns();
     for (int i = 7; i <= 20; ++i)
         QVERIFY(!Form1->findChild<QWidget*>(QStringLiteral("Image%1").arg(i))->isVisible());
-    QVERIFY(ui->Image3->isVisible()); // the title bar is no drop-down
+    QVERIFY(Element<TImage>(Form1, "Image3")->isVisible()); // the title bar is no drop-down
 }
 
 void MainWindowTest::screenshot()
@@ -345,10 +338,9 @@ QPoint FindPicture(const QImage& shot, const QImage& picture, const QRect& area)
 // The popup menu as drawn: each item's bitmap at its own size, a bare separator line.
 void MainWindowTest::popupMenuLooksAsDesigned()
 {
-    auto* ui = Form1->ui.get();
-    TPopupMenu* menu = ui->PopupMenu1;
+    TPopupMenu* menu = Element<TPopupMenu>(Form1, "PopupMenu1");
     ShowAndExpose(Form1);
-    ClickMouse(ui->Label3, Qt::RightButton);
+    ClickMouse(Element<TLabel>(Form1, "Label3"), Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     const QImage shot = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -362,7 +354,7 @@ void MainWindowTest::popupMenuLooksAsDesigned()
     for (int i = 0; i < items.size(); ++i) {
         const QRect r = menu->actionGeometry(items[i]);
         if (i == 9) {
-            QCOMPARE(items[i], ui->N10);
+            QCOMPARE(items[i], Element<QAction>(Form1, "N10"));
             // A line only: nothing as dark as text anywhere in the row, and no room for text.
             int dark = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)

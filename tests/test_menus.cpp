@@ -6,7 +6,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit7.h"
-#include "ui_Unit1.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -63,9 +62,8 @@ private:
 
 void MenusTest::fileMenuLightsAndCloses()
 {
-    auto* ui = Form1->ui.get();
     QSignalSpy ended(Application, &TApplication::Terminated);
-    ClickMouse(ui->Label3);
+    ClickMouse(Element<TLabel>(Form1, "Label3"));
     QCOMPARE(ShownMenuPictures(), QStringList{"7"});
     Hover(QPoint(60, 30));
     QCOMPARE(ShownMenuPictures(), QStringList({"7", "8"}));
@@ -75,8 +73,7 @@ void MenusTest::fileMenuLightsAndCloses()
 
 void MenusTest::viewMenuItemsLightAndSetTheViewStyle()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->Label4);
+    ClickMouse(Element<TLabel>(Form1, "Label4"));
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "12", "14"}));
     Hover(QPoint(120, 30)); // "Плитка"
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "11", "12", "14"}));
@@ -86,44 +83,41 @@ void MenusTest::viewMenuItemsLightAndSetTheViewStyle()
     MoveMouse(Form1, QPoint(121, 50));
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "12", "13", "14"}));
     ClickMouse(Form1, Qt::LeftButton, QPoint(121, 50));
-    QCOMPARE(ui->ShellListView1->ViewStyle(), TShellListView::vsList);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ViewStyle(), TShellListView::vsList);
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "12", "13", "14"})); // stays open, lit
     Hover(QPoint(120, 72)); // "Таблиця"
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "12", "14", "15"}));
     ClickMouse(Form1, Qt::LeftButton, QPoint(121, 72));
-    QCOMPARE(ui->ShellListView1->ViewStyle(), TShellListView::vsReport);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ViewStyle(), TShellListView::vsReport);
     Hover(QPoint(120, 30));
     ClickMouse(Form1, Qt::LeftButton, QPoint(121, 30));
-    QCOMPARE(ui->ShellListView1->ViewStyle(), TShellListView::vsIcon);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ViewStyle(), TShellListView::vsIcon);
 }
 
 void MenusTest::captionReopensItsOwnMenuUnlit()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->Label4);
+    ClickMouse(Element<TLabel>(Form1, "Label4"));
     Hover(QPoint(120, 30));
-    QVERIFY(ui->Image11->isVisible());
-    ClickMouse(ui->Label4);
+    QVERIFY(Element<TImage>(Form1, "Image11")->isVisible());
+    ClickMouse(Element<TLabel>(Form1, "Label4"));
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "12", "14"}));
 }
 
 void MenusTest::oneMenuAtATime()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->Label3);
-    ClickMouse(ui->Label5);
+    ClickMouse(Element<TLabel>(Form1, "Label3"));
+    ClickMouse(Element<TLabel>(Form1, "Label5"));
     QCOMPARE(ShownMenuPictures(), QStringList({"16", "17", "19"}));
-    ClickMouse(ui->Label4);
+    ClickMouse(Element<TLabel>(Form1, "Label4"));
     QCOMPARE(ShownMenuPictures(), QStringList({"9", "10", "12", "14"}));
-    ClickMouse(ui->Label3);
+    ClickMouse(Element<TLabel>(Form1, "Label3"));
     QCOMPARE(ShownMenuPictures(), QStringList{"7"});
 }
 
 void MenusTest::aboutItemsOpenTheirWindowsAndCloseTheMenu()
 {
-    auto* ui = Form1->ui.get();
     for (const QPoint item : {QPoint(300, 30), QPoint(300, 50)}) {
-        ClickMouse(ui->Label5);
+        ClickMouse(Element<TLabel>(Form1, "Label5"));
         Hover(item);
         QCOMPARE(ShownMenuPictures(), item.y() == 30 ? QStringList({"16", "17", "18", "19"}) : QStringList({"16", "17", "19", "20"}));
         bool wasModal = false;
@@ -147,10 +141,9 @@ void MenusTest::aboutItemsOpenTheirWindowsAndCloseTheMenu()
 
 void MenusTest::hoverPutsOutOrClosesMenus()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->Label5);
+    ClickMouse(Element<TLabel>(Form1, "Label5"));
     Hover(QPoint(300, 30));
-    QVERIFY(ui->Image18->isVisible());
+    QVERIFY(Element<TImage>(Form1, "Image18")->isVisible());
     MoveMouse(Form1, QPoint(450, 10)); // up onto the title bar: still lit
     QCOMPARE(ShownMenuPictures(), QStringList({"16", "17", "18", "19"}));
     MoveMouse(Form1, QPoint(300, 205)); // the background: put out, menu open
@@ -158,33 +151,32 @@ void MenusTest::hoverPutsOutOrClosesMenus()
     Hover(QPoint(300, 50));
     MoveMouse(Form1, QPoint(500, 70)); // the tab strip
     QCOMPARE(ShownMenuPictures(), QStringList({"16", "17", "19"}));
-    MoveMouse(ui->ShellListView1); // the list closes the menu
+    MoveMouse(Element<TShellListView>(Form1, "ShellListView1")); // the list closes the menu
     QVERIFY(ShownMenuPictures().isEmpty());
 }
 
 void MenusTest::clicksThatLeaveAMenuOpen()
 {
-    auto* ui = Form1->ui.get();
     BoxRecorder rec;
-    ClickMouse(ui->Label4);
+    ClickMouse(Element<TLabel>(Form1, "Label4"));
     const QStringList open = ShownMenuPictures();
-    for (QWidget* w : QList<QWidget*>{ui->Image6, ui->Edit1, ui->Label7, ui->Image43, ui->Label6}) {
+    for (QWidget* w : QList<QWidget*>{Element<TImage>(Form1, "Image6"), Element<TEdit>(Form1, "Edit1"), Element<TLabel>(Form1, "Label7"), Element<TImage>(Form1, "Image43"), Element<TLabel>(Form1, "Label6")}) {
         ClickMouse(w);
         QCOMPARE(ShownMenuPictures(), open);
     }
     QCOMPARE(rec.boxes.size(), std::size_t(1)); // the title-bar icon's message
     QCOMPARE(rec.boxes[0].kind, TMsgKind::Plain);
-    ClickMouse(ui->SpeedButton1);
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton1"));
     QCOMPARE(ShownMenuPictures(), open);
     QVERIFY(Form7->isVisible());
     Form7->hide();
-    ClickMouse(ui->GroupBox3, Qt::LeftButton, QPoint(5, 10)); // bare surface of the icon panel
+    ClickMouse(Element<TGroupBox>(Form1, "GroupBox3"), Qt::LeftButton, QPoint(5, 10)); // bare surface of the icon panel
     QVERIFY(ShownMenuPictures().isEmpty());
-    const QList<QPair<QWidget*, QPoint>> closers = {{ui->Image40, QPoint(272, 111)}, {ui->Image45, QPoint(300, 24)},
-                                                    {ui->Image4, QPoint(14, 200)},   {ui->Image3, QPoint(450, 25)},
-                                                    {ui->GroupBox1, QPoint(490, 108)}, {ui->Image1, QPoint(470, 30)}};
+    const QList<QPair<QWidget*, QPoint>> closers = {{Element<TImage>(Form1, "Image40"), QPoint(272, 111)}, {Element<TImage>(Form1, "Image45"), QPoint(300, 24)},
+                                                    {Element<TImage>(Form1, "Image4"), QPoint(14, 200)},   {Element<TImage>(Form1, "Image3"), QPoint(450, 25)},
+                                                    {Element<TGroupBox>(Form1, "GroupBox1"), QPoint(490, 108)}, {Element<TImage>(Form1, "Image1"), QPoint(470, 30)}};
     for (const auto& [w, at] : closers) {
-        ClickMouse(ui->Label4);
+        ClickMouse(Element<TLabel>(Form1, "Label4"));
         QVERIFY(!ShownMenuPictures().isEmpty());
         ClickMouse(w, Qt::LeftButton, at);
         QVERIFY2(ShownMenuPictures().isEmpty(), qPrintable(w->objectName()));
@@ -193,28 +185,27 @@ void MenusTest::clicksThatLeaveAMenuOpen()
 
 void MenusTest::tabCaptionsAndSearchButtonHover()
 {
-    auto* ui = Form1->ui.get();
-    MoveMouse(ui->Label1);
-    QCOMPARE(ui->Label1->FontColor(), kWhite);
+    MoveMouse(Element<TLabel>(Form1, "Label1"));
+    QCOMPARE(Element<TLabel>(Form1, "Label1")->FontColor(), kWhite);
     MoveMouse(Form1, QPoint(450, 10)); // left towards the title bar: stays white
-    QCOMPARE(ui->Label1->FontColor(), kWhite);
-    MoveMouse(ui->Label2);
-    QCOMPARE(ui->Label2->FontColor(), kWhite);
+    QCOMPARE(Element<TLabel>(Form1, "Label1")->FontColor(), kWhite);
+    MoveMouse(Element<TLabel>(Form1, "Label2"));
+    QCOMPARE(Element<TLabel>(Form1, "Label2")->FontColor(), kWhite);
     MoveMouse(Form1, QPoint(500, 70)); // the tab strip puts both back
-    QCOMPARE(ui->Label1->FontColor(), kSilver);
-    QCOMPARE(ui->Label2->FontColor(), kSilver);
+    QCOMPARE(Element<TLabel>(Form1, "Label1")->FontColor(), kSilver);
+    QCOMPARE(Element<TLabel>(Form1, "Label2")->FontColor(), kSilver);
 
-    for (QWidget* reset : QList<QWidget*>{ui->Image45, ui->Label7, ui->Image46, ui->Image4, ui->ShellListView1}) {
-        MoveMouse(ui->SpeedButton1);
-        QCOMPARE(ui->SpeedButton1->FontColor(), kRed);
+    for (QWidget* reset : QList<QWidget*>{Element<TImage>(Form1, "Image45"), Element<TLabel>(Form1, "Label7"), Element<TImage>(Form1, "Image46"), Element<TImage>(Form1, "Image4"), Element<TShellListView>(Form1, "ShellListView1")}) {
+        MoveMouse(Element<TSpeedButton>(Form1, "SpeedButton1"));
+        QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton1")->FontColor(), kRed);
         MoveMouse(Form1, QPoint(300, 205)); // a jump onto the background keeps it red
-        QCOMPARE(ui->SpeedButton1->FontColor(), kRed);
+        QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton1")->FontColor(), kRed);
         MoveMouse(reset);
-        QVERIFY2(ui->SpeedButton1->FontColor() == kBlack, qPrintable(reset->objectName()));
+        QVERIFY2(Element<TSpeedButton>(Form1, "SpeedButton1")->FontColor() == kBlack, qPrintable(reset->objectName()));
     }
-    MoveMouse(ui->SpeedButton1);
-    ClickMouse(ui->SpeedButton30, Qt::RightButton); // any highlight resets it
-    QCOMPARE(ui->SpeedButton1->FontColor(), kBlack);
+    MoveMouse(Element<TSpeedButton>(Form1, "SpeedButton1"));
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton30"), Qt::RightButton); // any highlight resets it
+    QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton1")->FontColor(), kBlack);
 }
 
 QTEST_MAIN(MenusTest)

@@ -5,7 +5,6 @@
 #include "TApplication.h"
 #include "TShellListView.h"
 #include "Unit1.h"
-#include "ui_Unit1.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -88,14 +87,14 @@ QStringList VisibleIcons()
 
 void ShowTabOf(const Destination& d)
 {
-    ClickMouse(d.Group == TGroup::System ? static_cast<QWidget*>(Form1->ui->Label1) : Form1->ui->Label2);
+    ClickMouse(d.Group == TGroup::System ? static_cast<QWidget*>(Element<TLabel>(Form1, "Label1")) : Element<TLabel>(Form1, "Label2"));
 }
 
 // Right click on "Файл", then a left click on the item in the popup menu's own window.
 void ChooseFromMenu(const Destination& d)
 {
-    TPopupMenu* menu = Form1->ui->PopupMenu1;
-    ClickMouse(Form1->ui->Label3, Qt::RightButton);
+    TPopupMenu* menu = Element<TPopupMenu>(Form1, "PopupMenu1");
+    ClickMouse(Element<TLabel>(Form1, "Label3"), Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
     QAction* item = Form1->findChild<QAction*>(QLatin1String(d.MenuItem));
     const QRect r = menu->actionGeometry(item);
@@ -104,7 +103,7 @@ void ChooseFromMenu(const Destination& d)
     QTRY_VERIFY(!menu->isVisible());
 }
 
-void OpenFileMenu() { ClickMouse(Form1->ui->Label3); }
+void OpenFileMenu() { ClickMouse(Element<TLabel>(Form1, "Label3")); }
 
 } // namespace
 
@@ -156,9 +155,9 @@ void NavigationTest::catalogueIsConsistent()
         QCOMPARE(item->text(), QString::fromUtf8(d.Caption));
         QCOMPARE(b->text(), QString::fromUtf8(d.Caption));
         QCOMPARE(b->toolTip(), QString::fromUtf8(d.Hint));
-        QCOMPARE(Form1->ui->PopupMenu1->actions().indexOf(item) + 1, d.MenuPosition);
+        QCOMPARE(Element<TPopupMenu>(Form1, "PopupMenu1")->actions().indexOf(item) + 1, d.MenuPosition);
         QCOMPARE(b->pos(), QPoint(11 + 158 * (d.Column - 1), 16 + 30 * (d.Row - 1)));
-        QCOMPARE(b->parentWidget(), d.Group == TGroup::System ? static_cast<QWidget*>(Form1->ui->GroupBox1) : Form1->ui->GroupBox2);
+        QCOMPARE(b->parentWidget(), d.Group == TGroup::System ? static_cast<QWidget*>(Element<TGroupBox>(Form1, "GroupBox1")) : Element<TGroupBox>(Form1, "GroupBox2"));
         QCOMPARE(b->GroupIndex(), 1);
         QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
         buttons << d.Button;
@@ -185,18 +184,18 @@ void NavigationTest::everyRowFromButtonAndMenu()
     BoxRecorder rec;
     auto checkShown = [&](const Destination& x) {
         QVERIFY2(rec.boxes.empty(), rec.boxes.empty() ? "" : qPrintable(rec.boxes.front().text));
-        QCOMPARE(Form1->ui->ShellListView1->Root(), x.Root());
+        QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), x.Root());
         QCOMPARE(VisibleIcons(), QStringList{QLatin1String(x.IconImage)});
-        QCOMPARE(Form1->ui->Edit1->text(), x.PathText());
-        QCOMPARE(Form1->ui->Label6->text(), QString::fromUtf8(x.IconCaption));
-        QVERIFY(!Form1->ui->Image7->isVisible());
+        QCOMPARE(Element<TEdit>(Form1, "Edit1")->text(), x.PathText());
+        QCOMPARE(Element<TLabel>(Form1, "Label6")->text(), QString::fromUtf8(x.IconCaption));
+        QVERIFY(!Element<TImage>(Form1, "Image7")->isVisible());
         QCOMPARE(BlueButtons(), QStringList{QLatin1String(x.Button)});
     };
 
     // By the button, with the File menu open.
     ShowTabOf(d);
     OpenFileMenu();
-    QVERIFY(Form1->ui->Image7->isVisible());
+    QVERIFY(Element<TImage>(Form1, "Image7")->isVisible());
     ClickMouse(Button(d));
     checkShown(d);
     QVERIFY(Button(d)->Down());
@@ -209,17 +208,17 @@ void NavigationTest::everyRowFromButtonAndMenu()
     OpenFileMenu();
     ChooseFromMenu(d);
     checkShown(d);
-    QCOMPARE(Form1->ui->GroupBox1->isVisible(), d.Group == TGroup::System);
-    QCOMPARE(Form1->ui->GroupBox2->isVisible(), d.Group == TGroup::Environment);
-    QCOMPARE(Form1->ui->Image1->isVisible(), d.Group == TGroup::System);
-    QCOMPARE(Form1->ui->Image2->isVisible(), d.Group == TGroup::Environment);
+    QCOMPARE(Element<TGroupBox>(Form1, "GroupBox1")->isVisible(), d.Group == TGroup::System);
+    QCOMPARE(Element<TGroupBox>(Form1, "GroupBox2")->isVisible(), d.Group == TGroup::Environment);
+    QCOMPARE(Element<TImage>(Form1, "Image1")->isVisible(), d.Group == TGroup::System);
+    QCOMPARE(Element<TImage>(Form1, "Image2")->isVisible(), d.Group == TGroup::Environment);
 }
 
 void NavigationTest::shownDestinationAgainIsNotReread()
 {
     const Destination& sounds = Destinations[7];
     ClickMouse(Button(sounds));
-    auto* list = Form1->ui->ShellListView1;
+    auto* list = Element<TShellListView>(Form1, "ShellListView1");
     const int fills = list->FillCount();
     const int items = list->ItemCount();
     fake->touch(QStringLiteral("usr/share/sounds/new.oga"));
@@ -227,7 +226,7 @@ void NavigationTest::shownDestinationAgainIsNotReread()
     ClickMouse(Button(sounds));
     QCOMPARE(list->FillCount(), fills);
     QCOMPARE(list->ItemCount(), items); // the new file does not appear
-    QVERIFY(!Form1->ui->Image7->isVisible());
+    QVERIFY(!Element<TImage>(Form1, "Image7")->isVisible());
     QVERIFY(Button(sounds)->Down()); // clicking the pressed button keeps it pressed
 
     // After another destination the same one is read again.
@@ -246,123 +245,117 @@ void NavigationTest::shownDestinationAgainIsNotReread()
 
 void NavigationTest::firstCommandMyComputerKeepsTheList()
 {
-    auto* list = Form1->ui->ShellListView1;
+    auto* list = Element<TShellListView>(Form1, "ShellListView1");
     const int fills = list->FillCount();
-    ClickMouse(Form1->ui->Label2);
-    ClickMouse(Form1->ui->SpeedButton7);
+    ClickMouse(Element<TLabel>(Form1, "Label2"));
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton7"));
     QCOMPARE(list->FillCount(), fills);
     QCOMPARE(VisibleIcons(), QStringList{"Image28"});
-    QCOMPARE(Form1->ui->Edit1->text(), QStringLiteral("Мій компютер"));
-    QCOMPARE(Form1->ui->Label6->text(), QStringLiteral("Мій компютер"));
+    QCOMPARE(Element<TEdit>(Form1, "Edit1")->text(), QStringLiteral("Мій компютер"));
+    QCOMPARE(Element<TLabel>(Form1, "Label6")->text(), QStringLiteral("Мій компютер"));
 }
 
 void NavigationTest::nonClicksMoveOnlyTheHighlight()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->SpeedButton33); // Курсори, pressed and shown
-    const QString root = ui->ShellListView1->Root();
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton33")); // Курсори, pressed and shown
+    const QString root = Element<TShellListView>(Form1, "ShellListView1")->Root();
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        ClickMouse(ui->SpeedButton28, button);
+        ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton28"), button);
         QCOMPARE(BlueButtons(), QStringList{"SpeedButton28"});
         QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
-        QCOMPARE(ui->ShellListView1->Root(), root);
+        QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), root);
     }
     // Left press on Шрифти, released outside it.
-    MoveMouse(ui->SpeedButton30);
-    PressMouse(ui->SpeedButton30);
+    MoveMouse(Element<TSpeedButton>(Form1, "SpeedButton30"));
+    PressMouse(Element<TSpeedButton>(Form1, "SpeedButton30"));
     MoveMouse(Form1, QPoint(400, 300));
     ReleaseMouse(Form1, Qt::LeftButton, QPoint(400, 300));
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton30"});
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
-    QCOMPARE(ui->ShellListView1->Root(), root);
-    QCOMPARE(ui->Edit1->text(), Destinations[6].PathText());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), root);
+    QCOMPARE(Element<TEdit>(Form1, "Edit1")->text(), Destinations[6].PathText());
 }
 
 void NavigationTest::pressedButtonsOfBothGroupsSurviveTabSwitches()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->SpeedButton33); // Курсори
-    ClickMouse(ui->Label2);
-    ClickMouse(ui->SpeedButton9); // Корзина
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton33")); // Курсори
+    ClickMouse(Element<TLabel>(Form1, "Label2"));
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton9")); // Корзина
     QCOMPARE(PressedButtons(), QStringList({"SpeedButton33", "SpeedButton9"}));
-    ClickMouse(ui->Label1);
-    QVERIFY(ui->SpeedButton33->Down());
-    QCOMPARE(ui->SpeedButton33->FontColor(), kBlack);
+    ClickMouse(Element<TLabel>(Form1, "Label1"));
+    QVERIFY(Element<TSpeedButton>(Form1, "SpeedButton33")->Down());
+    QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton33")->FontColor(), kBlack);
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton9"});
 }
 
 void NavigationTest::menuMovesHighlightButNotPressedState()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->SpeedButton33); // Курсори pressed
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton33")); // Курсори pressed
     ChooseFromMenu(Destinations[5]); // Шрифти from the menu
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton30"});
-    QVERIFY(!ui->SpeedButton30->Down());
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton30")->Down());
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
-    QCOMPARE(ui->ShellListView1->Root(), QStringLiteral("rfFonts"));
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), QStringLiteral("rfFonts"));
     // An Environment item switches the group.
     ChooseFromMenu(Destinations[14]);
-    QVERIFY(ui->GroupBox2->isVisible() && !ui->GroupBox1->isVisible());
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox2")->isVisible() && !Element<TGroupBox>(Form1, "GroupBox1")->isVisible());
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton33"});
 }
 
 void NavigationTest::failingRootFromButton()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->SpeedButton33); // Курсори shown and pressed
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton33")); // Курсори shown and pressed
     fake->remove(QStringLiteral("usr/share/sounds"));
-    const QStringList items = ui->ShellListView1->ItemNames();
+    const QStringList items = Element<TShellListView>(Form1, "ShellListView1")->ItemNames();
     OpenFileMenu();
     BoxRecorder rec;
-    ClickMouse(ui->SpeedButton28); // Звуки: its folder is gone
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton28")); // Звуки: its folder is gone
     QCOMPARE(rec.boxes.size(), std::size_t(1));
     QCOMPARE(rec.boxes[0].kind, TMsgKind::Error);
     QCOMPARE(rec.boxes[0].text, QStringLiteral("Error setting path: \"%1\"").arg(Destinations[7].Root()));
     // The mouse-up and the group rule have run; nothing else changed.
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton28"});
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton28"});
-    QCOMPARE(ui->ShellListView1->Root(), Destinations[6].Root());
-    QCOMPARE(ui->ShellListView1->ItemNames(), items);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), Destinations[6].Root());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemNames(), items);
     QCOMPARE(VisibleIcons(), QStringList{"Image33"});
-    QCOMPARE(ui->Edit1->text(), Destinations[6].PathText());
-    QCOMPARE(ui->Label6->text(), QStringLiteral("Курсори"));
-    QVERIFY(ui->Image7->isVisible()); // the open drop-down stays open
+    QCOMPARE(Element<TEdit>(Form1, "Edit1")->text(), Destinations[6].PathText());
+    QCOMPARE(Element<TLabel>(Form1, "Label6")->text(), QStringLiteral("Курсори"));
+    QVERIFY(Element<TImage>(Form1, "Image7")->isVisible()); // the open drop-down stays open
 }
 
 void NavigationTest::failingRootFromMenu()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->SpeedButton33);
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton33"));
     fake->remove(QStringLiteral("opt"));
     BoxRecorder rec;
     ChooseFromMenu(Destinations[13]); // Папка: Program Files, an Environment row
     QCOMPARE(rec.boxes.size(), std::size_t(1));
     QCOMPARE(rec.boxes[0].text, QStringLiteral("Error setting path: \"%1\"").arg(Destinations[13].Root()));
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton33"});
-    QVERIFY(ui->GroupBox1->isVisible() && !ui->GroupBox2->isVisible());
-    QCOMPARE(ui->ShellListView1->Root(), Destinations[6].Root());
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox1")->isVisible() && !Element<TGroupBox>(Form1, "GroupBox2")->isVisible());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), Destinations[6].Root());
 }
 
 void NavigationTest::tabsSwitchOnlyTheGroup()
 {
-    auto* ui = Form1->ui.get();
-    ClickMouse(ui->SpeedButton27);
-    const QString root = ui->ShellListView1->Root();
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton27"));
+    const QString root = Element<TShellListView>(Form1, "ShellListView1")->Root();
     OpenFileMenu();
-    ClickMouse(ui->Label2);
-    QVERIFY(ui->GroupBox2->isVisible() && ui->Image2->isVisible());
-    QVERIFY(!ui->GroupBox1->isVisible() && !ui->Image1->isVisible());
-    QVERIFY(!ui->Image7->isVisible());
-    QCOMPARE(ui->ShellListView1->Root(), root);
+    ClickMouse(Element<TLabel>(Form1, "Label2"));
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox2")->isVisible() && Element<TImage>(Form1, "Image2")->isVisible());
+    QVERIFY(!Element<TGroupBox>(Form1, "GroupBox1")->isVisible() && !Element<TImage>(Form1, "Image1")->isVisible());
+    QVERIFY(!Element<TImage>(Form1, "Image7")->isVisible());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), root);
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton27"});
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton27"});
-    ClickMouse(ui->Label1);
-    QVERIFY(ui->GroupBox1->isVisible() && !ui->GroupBox2->isVisible());
+    ClickMouse(Element<TLabel>(Form1, "Label1"));
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox1")->isVisible() && !Element<TGroupBox>(Form1, "GroupBox2")->isVisible());
 }
 
 void NavigationTest::captionUnderTheIconIsReadable()
 {
-    auto* label = Form1->ui->Label6;
+    auto* label = Element<TLabel>(Form1, "Label6");
     QCOMPARE(label->Color(), QColor(0xC0, 0xC0, 0xC0));
     QVERIFY(!label->Transparent());
     QCOMPARE(label->FontColor(), kBlack);
@@ -382,7 +375,6 @@ void NavigationTest::rightAndMiddleReleasesActUnderThePointer()
 {
     QFETCH(int, buttonCode);
     const auto button = Qt::MouseButton(buttonCode);
-    auto* ui = Form1->ui.get();
     const QPoint background(622, 150); // the bare background beside the System group
     auto pressAndRelease = [](QWidget* from, QPoint fromAt, QWidget* to, QPoint toAt, Qt::MouseButton b) {
         MoveMouse(from, fromAt);
@@ -390,36 +382,36 @@ void NavigationTest::rightAndMiddleReleasesActUnderThePointer()
         MoveMouse(to, toAt);
         ReleaseMouse(to, b, toAt);
     };
-    ClickMouse(ui->SpeedButton27); // Останні файли, pressed and blue
-    const QString root = ui->ShellListView1->Root();
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton27")); // Останні файли, pressed and blue
+    const QString root = Element<TShellListView>(Form1, "ShellListView1")->Root();
 
     // Pressed on Курсори, released over the background: Курсори does not turn blue.
-    pressAndRelease(ui->SpeedButton33, QPoint(-1, -1), Form1, background, button);
+    pressAndRelease(Element<TSpeedButton>(Form1, "SpeedButton33"), QPoint(-1, -1), Form1, background, button);
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton27"});
 
     // Pressed on the background, released over Звуки: Звуки turns blue, nothing else happens.
-    pressAndRelease(Form1, background, ui->SpeedButton28, QPoint(-1, -1), button);
+    pressAndRelease(Form1, background, Element<TSpeedButton>(Form1, "SpeedButton28"), QPoint(-1, -1), button);
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton28"});
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton27"});
-    QCOMPARE(ui->ShellListView1->Root(), root);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), root);
 
     // Pressed on Звуки, released over Курсори: only Курсори hears it.
-    pressAndRelease(ui->SpeedButton28, QPoint(-1, -1), ui->SpeedButton33, QPoint(-1, -1), button);
+    pressAndRelease(Element<TSpeedButton>(Form1, "SpeedButton28"), QPoint(-1, -1), Element<TSpeedButton>(Form1, "SpeedButton33"), QPoint(-1, -1), button);
     QCOMPARE(BlueButtons(), QStringList{"SpeedButton33"});
     QCOMPARE(PressedButtons(), QStringList{"SpeedButton27"});
 
     // Pressed on "Файл", released over the background: no menu.
-    TPopupMenu* menu = ui->PopupMenu1;
-    pressAndRelease(ui->Label3, QPoint(-1, -1), Form1, background, button);
+    TPopupMenu* menu = Element<TPopupMenu>(Form1, "PopupMenu1");
+    pressAndRelease(Element<TLabel>(Form1, "Label3"), QPoint(-1, -1), Form1, background, button);
     QTest::qWait(20);
     QVERIFY(!menu->isVisible());
 
     // Pressed on the background, released over "Файл": the right button opens the menu there.
     const QPoint onLabel(10, 6);
-    pressAndRelease(Form1, background, ui->Label3, onLabel, button);
+    pressAndRelease(Form1, background, Element<TLabel>(Form1, "Label3"), onLabel, button);
     if (button == Qt::RightButton) {
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->pos(), ui->Label3->mapToGlobal(onLabel));
+        QCOMPARE(menu->pos(), Element<TLabel>(Form1, "Label3")->mapToGlobal(onLabel));
         menu->hide();
     } else {
         QTest::qWait(20);
@@ -431,9 +423,8 @@ void NavigationTest::rightAndMiddleReleasesActUnderThePointer()
 // button, its face is drawn as the others' again.
 void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
 {
-    auto* ui = Form1->ui.get();
-    TPopupMenu* menu = ui->PopupMenu1;
-    ClickMouse(ui->Label3, Qt::RightButton);
+    TPopupMenu* menu = Element<TPopupMenu>(Form1, "PopupMenu1");
+    ClickMouse(Element<TLabel>(Form1, "Label3"), Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
     QAction* chosen = nullptr;
     TSpeedButton* below = nullptr;
@@ -441,7 +432,7 @@ void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
     for (QAction* a : menu->actions()) {
         const QRect r = menu->actionGeometry(a);
         const QPoint inItem(r.right() - 10, r.center().y());
-        for (TSpeedButton* b : ui->GroupBox1->findChildren<TSpeedButton*>())
+        for (TSpeedButton* b : Element<TGroupBox>(Form1, "GroupBox1")->findChildren<TSpeedButton*>())
             if (!chosen && !a->isSeparator() && b->rect().contains(b->mapFromGlobal(menu->mapToGlobal(inItem)))) {
                 chosen = a;
                 below = b;
@@ -452,7 +443,7 @@ void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
     QTest::mouseMove(menu->windowHandle(), at);
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTRY_VERIFY(!menu->isVisible());
-    QVERIFY(ui->GroupBox1->isVisible());
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox1")->isVisible());
 
     // The pointer is over the button now, as the window system reports it after the popup.
     MoveMouse(below, QPoint(20, 5));
@@ -461,7 +452,7 @@ void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
     MoveMouse(Form1, QPoint(622, 150));
     QTRY_VERIFY(!below->underMouse());
     // Its face (away from the caption) as an untouched button's; both are up.
-    TSpeedButton* other = below == ui->SpeedButton35 ? ui->SpeedButton26 : ui->SpeedButton35;
+    TSpeedButton* other = below == Element<TSpeedButton>(Form1, "SpeedButton35") ? Element<TSpeedButton>(Form1, "SpeedButton26") : Element<TSpeedButton>(Form1, "SpeedButton35");
     QVERIFY(!below->Down() && !other->Down());
     const QImage a = below->grab().toImage();
     const QImage b = other->grab().toImage();
@@ -473,14 +464,13 @@ void NavigationTest::hoverFaceGoesBackAfterAMenuItem()
 // must not take it with all its text selected, or the next Backspace would erase the path.
 void NavigationTest::viewChoicesKeepTheFocusInTheList()
 {
-    auto* ui = Form1->ui.get();
-    auto* list = ui->ShellListView1;
+    auto* list = Element<TShellListView>(Form1, "ShellListView1");
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     list->setFocus();
     QCOMPARE(QApplication::focusWidget(), list->View());
-    const QString path = ui->Edit1->text();
-    ClickMouse(ui->Label4);
+    const QString path = Element<TEdit>(Form1, "Edit1")->text();
+    ClickMouse(Element<TLabel>(Form1, "Label4"));
     for (const auto& [at, style] : {std::pair{QPoint(121, 72), TShellListView::vsReport}, {QPoint(121, 72), TShellListView::vsReport},
                                     {QPoint(121, 30), TShellListView::vsIcon}, {QPoint(121, 50), TShellListView::vsList}}) {
         MoveMouse(Form1, at - QPoint(1, 0));
@@ -488,10 +478,10 @@ void NavigationTest::viewChoicesKeepTheFocusInTheList()
         ClickMouse(Form1, Qt::LeftButton, at);
         QCOMPARE(list->ViewStyle(), style);
         QCOMPARE(QApplication::focusWidget(), list->View());
-        QVERIFY(!ui->Edit1->hasSelectedText());
+        QVERIFY(!Element<TEdit>(Form1, "Edit1")->hasSelectedText());
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-    QCOMPARE(ui->Edit1->text(), path);
+    QCOMPARE(Element<TEdit>(Form1, "Edit1")->text(), path);
 }
 
 QTEST_MAIN(NavigationTest)

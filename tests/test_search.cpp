@@ -11,8 +11,6 @@
 #include "Unit1.h"
 #include "Unit7.h"
 #include "test_files_tree.h"
-#include "ui_Unit1.h"
-#include "ui_Unit7.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -81,8 +79,6 @@ QStringList ExpectedLines(const QString& r)
             r + "/sub/deeper/d.txt"};
 }
 
-Ui::TForm7* F7() { return Form7->ui.get(); }
-Ui::TForm1* F1() { return Form1->ui.get(); }
 
 } // namespace
 
@@ -135,9 +131,9 @@ private slots:
 private:
     void Search(const QString& mask, const QString& dir)
     {
-        F7()->Edit1->setText(mask);
-        F7()->Edit2->setText(dir);
-        F7()->SpeedButton1->setEnabled(true);
+        Element<TEdit>(Form7, "Edit1")->setText(mask);
+        Element<TEdit>(Form7, "Edit2")->setText(dir);
+        Element<TSpeedButton>(Form7, "SpeedButton1")->setEnabled(true);
         Form7->SpeedButton1Click();
     }
     QString Root() const { return m_tree->pathText(); }
@@ -152,34 +148,34 @@ void TestSearch::filtersOrderAndResult()
 {
     Form1->show();
     ShowAndExpose(Form7);
-    QVERIFY(!F1()->SpeedButton2->isEnabled());
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
     Search(QStringLiteral("*.txt"), Root());
 
     QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
-    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()));
     QCOMPARE(FoundCount, 7);
-    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 7"));
     QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/deeper/"));
-    QCOMPARE(F1()->ShellListView1->Root(), Root() + QStringLiteral("/sub/deeper/"));
-    QCOMPARE(F1()->ShellListView1->ItemNames(), QStringList{QStringLiteral("d.txt")});
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), Root() + QStringLiteral("/sub/deeper/"));
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemNames(), QStringList{QStringLiteral("d.txt")});
     QCOMPARE(platform::GetCurrentDir(), m_tree->path()); // a completed walk ends where it began
 
     // The main window: Environment group, red enabled button; the instruction greyed.
-    QVERIFY(F1()->GroupBox2->isVisibleTo(Form1));
-    QVERIFY(!F1()->GroupBox1->isVisibleTo(Form1));
-    QVERIFY(F1()->Image2->isVisibleTo(Form1));
-    QVERIFY(!F1()->Image1->isVisibleTo(Form1));
-    QVERIFY(F1()->SpeedButton2->isEnabled());
-    QCOMPARE(F1()->SpeedButton2->FontColor(), kRed);
-    QVERIFY(!F1()->SpeedButton2->Down());
-    QVERIFY(!F7()->Label2->isEnabled());
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox2")->isVisibleTo(Form1));
+    QVERIFY(!Element<TGroupBox>(Form1, "GroupBox1")->isVisibleTo(Form1));
+    QVERIFY(Element<TImage>(Form1, "Image2")->isVisibleTo(Form1));
+    QVERIFY(!Element<TImage>(Form1, "Image1")->isVisibleTo(Form1));
+    QVERIFY(Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
+    QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton2")->FontColor(), kRed);
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->Down());
+    QVERIFY(!Element<TLabel>(Form7, "Label2")->isEnabled());
     QVERIFY(Form7->isVisible());
     SaveShot(Form7, QStringLiteral("search_window.png"));
 
     // Two searches in a row: nothing accumulates.
     Search(QStringLiteral("d.txt"), Root());
-    QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
-    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 1"));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 1"));
 }
 
 void TestSearch::resultLineStandIns_data()
@@ -237,10 +233,10 @@ void TestSearch::oneLinePerMatchWhateverTheName()
     ShowAndExpose(Form7);
     Search(QStringLiteral("*.txt"), root);
     QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
-    QStringList lines = F7()->Memo1->Lines();
+    QStringList lines = Element<TMemo>(Form7, "Memo1")->Lines();
     QCOMPARE(lines.size(), names.size());
-    QCOMPARE(F7()->Memo1->LineCount(), FoundCount);
-    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: %1").arg(names.size()));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), FoundCount);
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: %1").arg(names.size()));
     // The walk's order among files of one folder is the folder's own; compare as sets.
     lines.sort();
     QStringList sorted = expected;
@@ -248,11 +244,11 @@ void TestSearch::oneLinePerMatchWhateverTheName()
     QCOMPARE(lines, sorted);
 
     // As drawn: every line of the memo is laid out as one line of text.
-    QTRY_VERIFY(F7()->Memo1->isVisible());
-    F7()->Memo1->Flush();
-    QCOMPARE(F7()->Memo1->LineCount(), names.size());
-    for (const QString& text : F7()->Memo1->Lines()) {
-        QTextLayout layout(text, F7()->Memo1->font());
+    QTRY_VERIFY(Element<TMemo>(Form7, "Memo1")->isVisible());
+    Element<TMemo>(Form7, "Memo1")->Flush();
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), names.size());
+    for (const QString& text : Element<TMemo>(Form7, "Memo1")->Lines()) {
+        QTextLayout layout(text, Element<TMemo>(Form7, "Memo1")->font());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -288,11 +284,11 @@ void TestSearch::validation()
     QFETCH(QString, text);
     if (dir == QLatin1String("@tree"))
         dir = Root();
-    F7()->Memo1->AppendLine(QStringLiteral("earlier"));
-    F7()->Label4->setCaption(QStringLiteral("Знайдено файлів: 1"));
-    F1()->ShellListView1->setRoot(Root());
-    const int fills = F1()->ShellListView1->FillCount();
-    const int items = F1()->ShellListView1->ItemCount();
+    Element<TMemo>(Form7, "Memo1")->AppendLine(QStringLiteral("earlier"));
+    Element<TLabel>(Form7, "Label4")->setCaption(QStringLiteral("Знайдено файлів: 1"));
+    Element<TShellListView>(Form1, "ShellListView1")->setRoot(Root());
+    const int fills = Element<TShellListView>(Form1, "ShellListView1")->FillCount();
+    const int items = Element<TShellListView>(Form1, "ShellListView1")->ItemCount();
     QVERIFY(items > 0);
 
     Search(mask, dir);
@@ -302,38 +298,38 @@ void TestSearch::validation()
         QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Information"));
         QCOMPARE(m_boxes->boxes[0].text, text);
         // A stop changes nothing.
-        QCOMPARE(F7()->Memo1->Lines(), QStringList{QStringLiteral("earlier")});
-        QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 1"));
-        QCOMPARE(F1()->ShellListView1->ItemCount(), items);
-        QCOMPARE(F1()->ShellListView1->FillCount(), fills);
-        QVERIFY(F7()->Label2->isEnabled());
-        QVERIFY(!F1()->SpeedButton2->isEnabled());
+        QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), QStringList{QStringLiteral("earlier")});
+        QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 1"));
+        QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemCount(), items);
+        QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->FillCount(), fills);
+        QVERIFY(Element<TLabel>(Form7, "Label2")->isEnabled());
+        QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
     } else {
         // Taken as given: the search ran (and found nothing, or failed on the folder).
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
         QVERIFY(m_boxes->boxes[0].kind != TMsgKind::Information);
-        QCOMPARE(F7()->Memo1->LineCount(), 0);
+        QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), 0);
     }
 }
 
 void TestSearch::noMatch()
 {
     Application->SetTitle(QStringLiteral("Кварлет   12:00:00"));
-    F1()->ShellListView1->setRoot(Root() + QStringLiteral("/sub"));
+    Element<TShellListView>(Form1, "ShellListView1")->setRoot(Root() + QStringLiteral("/sub"));
     Search(QStringLiteral("*.none"), Root());
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].kind, TMsgKind::Plain);
     QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Кварлет   12:00:00"));
     QCOMPARE(m_boxes->boxes[0].text,
              QStringLiteral("Файлів, які б відповідали критеріям пошуку немає.\rСпробуйте змінити параметри пошуку."));
-    QCOMPARE(F7()->Label4->text(), QString());
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
     QCOMPARE(FoundCount, 0);
-    QCOMPARE(F1()->ShellListView1->Root(), Root() + QStringLiteral("/sub")); // not touched
-    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);                          // but cleared
-    QVERIFY(F1()->GroupBox2->isVisibleTo(Form1));
-    QVERIFY(F1()->SpeedButton2->isEnabled());
-    QCOMPARE(F1()->SpeedButton2->FontColor(), kRed);
-    QVERIFY(!F7()->Label2->isEnabled());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), Root() + QStringLiteral("/sub")); // not touched
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemCount(), 0);                          // but cleared
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox2")->isVisibleTo(Form1));
+    QVERIFY(Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
+    QCOMPARE(Element<TSpeedButton>(Form1, "SpeedButton2")->FontColor(), kRed);
+    QVERIFY(!Element<TLabel>(Form7, "Label2")->isEnabled());
 }
 
 void TestSearch::changeDirFailure_data()
@@ -365,47 +361,47 @@ void TestSearch::changeDirFailure()
     QFETCH(QString, stays);
 
     platform::SetChangeDirFault([&](const QByteArray& p) { return p == failAt ? err : 0; });
-    const int fills = F1()->ShellListView1->FillCount();
+    const int fills = Element<TShellListView>(Form1, "ShellListView1")->FillCount();
     Search(QStringLiteral("*.txt"), Root());
 
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].kind, TMsgKind::Error);
     QCOMPARE(m_boxes->boxes[0].text, text);
     const QStringList expected = ExpectedLines(Root()).mid(0, lines);
-    QCOMPARE(F7()->Memo1->Lines(), expected);
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), expected);
     QCOMPARE(FoundCount, lines);
     QCOMPARE(platform::GetCurrentDir(), QFile::encodeName(Root() + stays));
     // The list view keeps the folder of the last match before the failure.
     const QString lastFolder = expected.last().left(expected.last().lastIndexOf(QLatin1Char('/')) + 1);
-    QCOMPARE(F1()->ShellListView1->Root(), lastFolder);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), lastFolder);
     // ...and shows it: the error ended the hold on its reads.
-    QCOMPARE(F1()->ShellListView1->FolderName(), lastFolder.chopped(1));
-    QVERIFY(F1()->ShellListView1->ItemCount() > 0);
-    QCOMPARE(F1()->ShellListView1->FillCount(), fills + 1);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->FolderName(), lastFolder.chopped(1));
+    QVERIFY(Element<TShellListView>(Form1, "ShellListView1")->ItemCount() > 0);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->FillCount(), fills + 1);
     // Steps after the walk are skipped.
-    QCOMPARE(F7()->Label4->text(), QString());
-    QVERIFY(F7()->Label2->isEnabled());
-    QVERIFY(!F1()->SpeedButton2->isEnabled());
-    QVERIFY(F1()->GroupBox1->isVisibleTo(Form1));
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
+    QVERIFY(Element<TLabel>(Form7, "Label2")->isEnabled());
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
+    QVERIFY(Element<TGroupBox>(Form1, "GroupBox1")->isVisibleTo(Form1));
 }
 
 void TestSearch::missingStartFolder()
 {
-    F7()->Memo1->AppendLine(QStringLiteral("earlier"));
-    F7()->Label4->setCaption(QStringLiteral("Знайдено файлів: 1"));
-    F1()->ShellListView1->setRoot(Root());
-    QVERIFY(F1()->ShellListView1->ItemCount() > 0);
+    Element<TMemo>(Form7, "Memo1")->AppendLine(QStringLiteral("earlier"));
+    Element<TLabel>(Form7, "Label4")->setCaption(QStringLiteral("Знайдено файлів: 1"));
+    Element<TShellListView>(Form1, "ShellListView1")->setRoot(Root());
+    QVERIFY(Element<TShellListView>(Form1, "ShellListView1")->ItemCount() > 0);
     const QByteArray before = platform::GetCurrentDir();
 
     Search(QStringLiteral("*.*"), Root() + QStringLiteral("/no such folder"));
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
-    QCOMPARE(F7()->Memo1->LineCount(), 0);
-    QCOMPARE(F7()->Label4->text(), QString());
-    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), 0);
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemCount(), 0);
     QCOMPARE(platform::GetCurrentDir(), before);
-    QVERIFY(F7()->Label2->isEnabled());
-    QVERIFY(!F1()->SpeedButton2->isEnabled());
+    QVERIFY(Element<TLabel>(Form7, "Label2")->isEnabled());
+    QVERIFY(!Element<TSpeedButton>(Form1, "SpeedButton2")->isEnabled());
 }
 
 void TestSearch::folderRemovedDuringWalk_data()
@@ -434,7 +430,7 @@ void TestSearch::folderRemovedDuringWalk()
     Search(QStringLiteral("*.txt"), Root());
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].text, text);
-    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(0, 4));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()).mid(0, 4));
     QCOMPARE(platform::GetCurrentDir(), m_tree->path());
 }
 
@@ -474,15 +470,15 @@ void TestSearch::folderMovedDuringWalk()
     Search(QStringLiteral("*.txt"), Root());
     if (!parentGone) {
         QVERIFY(m_boxes->boxes.empty());
-        QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()));
+        QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()));
         QCOMPARE(FoundCount, 7);
         QCOMPARE(platform::GetCurrentDir(), r); // back where it started
-        QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+        QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 7"));
         return;
     }
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
-    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()));
     // It stays in the folder it was scanning, wherever that went, and never in a foreign one.
     QCOMPARE(platform::GetCurrentDir(), elsewhere.path() + "/deeper");
 }
@@ -492,7 +488,7 @@ void TestSearch::startFolderThroughLink()
     // The lines name the folders as they are, not by the link the user typed.
     QVERIFY(::symlink("sub", (m_tree->path() + "/jump").constData()) == 0);
     Search(QStringLiteral("*.txt"), Root() + QStringLiteral("/jump"));
-    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(4));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()).mid(4));
     QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/deeper/"));
 }
 
@@ -515,7 +511,7 @@ void TestSearch::deeperThanPathLimit()
     Search(QStringLiteral("*.txt"), Root() + QStringLiteral("/sub"));
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("I/O error 206."));
-    const QStringList lines = F7()->Memo1->Lines();
+    const QStringList lines = Element<TMemo>(Form7, "Memo1")->Lines();
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[3].endsWith(QStringLiteral("/n/n/n/n/n/n/n/n/n/n/n/deep.txt")));
     // The walk stopped in the deepest folder the limit allows.
@@ -529,10 +525,10 @@ void TestSearch::relativeStartFolder()
 {
     // The first search leaves the process in its start folder...
     Search(QStringLiteral("inner.txt"), Root());
-    QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/dir.txt/inner.txt")});
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), QStringList{Root() + QStringLiteral("/dir.txt/inner.txt")});
     // ...so a relative folder is taken from there.
     Search(QStringLiteral("*.txt"), QStringLiteral("sub"));
-    QCOMPARE(F7()->Memo1->Lines(), ExpectedLines(Root()).mid(4));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()).mid(4));
     QCOMPARE(platform::GetCurrentDir(), m_tree->path() + "/sub");
     // A failed search leaves it where it failed.
     platform::SetChangeDirFault([](const QByteArray& p) { return p == "deeper" ? EACCES : 0; });
@@ -540,46 +536,46 @@ void TestSearch::relativeStartFolder()
     QCOMPARE(platform::GetCurrentDir(), m_tree->path() + "/sub");
     platform::SetChangeDirFault({});
     Search(QStringLiteral("*.txt"), QStringLiteral("deeper"));
-    QCOMPARE(F7()->Memo1->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), QStringList{Root() + QStringLiteral("/sub/deeper/d.txt")});
 }
 
 void TestSearch::reopening()
 {
     ShowAndExpose(Form1);
-    ClickMouse(F1()->SpeedButton1); // "Пощук файлів"
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton1")); // "Пощук файлів"
     QVERIFY(Form7->isVisible());
     QTest::qWait(20);
     Search(QStringLiteral("*.txt"), Root());
     const QPoint moved = Form7->pos() + QPoint(7, 5);
     Form7->move(moved);
-    ClickMouse(F7()->Button1); // "Закрити": hidden, kept
+    ClickMouse(Element<TButton>(Form7, "Button1")); // "Закрити": hidden, kept
     QVERIFY(!Form7->isVisible());
 
-    ClickMouse(F1()->SpeedButton1);
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton1"));
     QVERIFY(Form7->isVisible());
-    QCOMPARE(F7()->Memo1->LineCount(), 7);
-    QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), 7);
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 7"));
     QCOMPARE(Form7->pos(), moved); // not centred again
 
-    ClickMouse(F1()->SpeedButton2); // "Файли пошуку\Пошук"
+    ClickMouse(Element<TSpeedButton>(Form1, "SpeedButton2")); // "Файли пошуку\Пошук"
     QVERIFY(Form7->isVisible());
-    QCOMPARE(F7()->Memo1->LineCount(), 0);
-    QCOMPARE(F7()->Edit2->text(), QString());
-    QCOMPARE(F7()->Label4->text(), QString());
-    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);
-    QCOMPARE(F7()->Edit1->text(), QStringLiteral("*.txt"));
-    QVERIFY(F7()->SpeedButton1->isEnabled());
-    QVERIFY(!F7()->Label2->isEnabled());
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), 0);
+    QCOMPARE(Element<TEdit>(Form7, "Edit2")->text(), QString());
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemCount(), 0);
+    QCOMPARE(Element<TEdit>(Form7, "Edit1")->text(), QStringLiteral("*.txt"));
+    QVERIFY(Element<TSpeedButton>(Form7, "SpeedButton1")->isEnabled());
+    QVERIFY(!Element<TLabel>(Form7, "Label2")->isEnabled());
 }
 
 void TestSearch::listViewAfterSearch()
 {
-    TShellListView* view = F1()->ShellListView1;
+    TShellListView* view = Element<TShellListView>(Form1, "ShellListView1");
     // Matches only in the folder the list already shows: it stays empty and is not read again.
     view->setRoot(Root() + QStringLiteral("/sub/"));
     int fills = view->FillCount();
     Search(QStringLiteral("s?.txt"), Root());
-    QCOMPARE(F7()->Memo1->LineCount(), 2);
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->LineCount(), 2);
     QCOMPARE(view->ItemCount(), 0);
     QCOMPARE(view->FillCount(), fills);
 
@@ -615,28 +611,28 @@ void TestSearch::folderButton()
         return confirm ? std::optional<QString>(answer) : std::nullopt;
     });
     ShowAndExpose(Form7);
-    F7()->Edit2->setText(QStringLiteral("before"));
-    QVERIFY(!F7()->SpeedButton1->isEnabled());
-    ClickMouse(F7()->Button2);
+    Element<TEdit>(Form7, "Edit2")->setText(QStringLiteral("before"));
+    QVERIFY(!Element<TSpeedButton>(Form7, "SpeedButton1")->isEnabled());
+    ClickMouse(Element<TButton>(Form7, "Button2"));
     QCOMPARE(prompt, QStringLiteral("Выберіть папку"));
-    QCOMPARE(F7()->Edit2->text(), edit2);
-    QVERIFY(F7()->SpeedButton1->isEnabled()); // in every case
+    QCOMPARE(Element<TEdit>(Form7, "Edit2")->text(), edit2);
+    QVERIFY(Element<TSpeedButton>(Form7, "SpeedButton1")->isEnabled()); // in every case
 }
 
 void TestSearch::editClickEnablesSearch()
 {
     ShowAndExpose(Form7);
-    QVERIFY(!F7()->SpeedButton1->isEnabled());
-    MoveMouse(F7()->Edit2);
-    QTRY_VERIFY(F7()->Edit2->hasFocus());
-    QTest::keyClicks(F7()->Edit2, QStringLiteral("/tmp"));
-    QVERIFY(!F7()->SpeedButton1->isEnabled()); // moving and typing are not enough
-    MoveMouse(F7()->Memo1);
-    QTRY_VERIFY(F7()->Memo1->hasFocus());
-    MoveMouse(F7()->Edit1);
-    QTRY_VERIFY(F7()->Edit1->hasFocus());
-    ClickMouse(F7()->Edit2);
-    QVERIFY(F7()->SpeedButton1->isEnabled());
+    QVERIFY(!Element<TSpeedButton>(Form7, "SpeedButton1")->isEnabled());
+    MoveMouse(Element<TEdit>(Form7, "Edit2"));
+    QTRY_VERIFY(Element<TEdit>(Form7, "Edit2")->hasFocus());
+    QTest::keyClicks(Element<TEdit>(Form7, "Edit2"), QStringLiteral("/tmp"));
+    QVERIFY(!Element<TSpeedButton>(Form7, "SpeedButton1")->isEnabled()); // moving and typing are not enough
+    MoveMouse(Element<TMemo>(Form7, "Memo1"));
+    QTRY_VERIFY(Element<TMemo>(Form7, "Memo1")->hasFocus());
+    MoveMouse(Element<TEdit>(Form7, "Edit1"));
+    QTRY_VERIFY(Element<TEdit>(Form7, "Edit1")->hasFocus());
+    ClickMouse(Element<TEdit>(Form7, "Edit2"));
+    QVERIFY(Element<TSpeedButton>(Form7, "SpeedButton1")->isEnabled());
 }
 
 QTEST_MAIN(TestSearch)

@@ -34,6 +34,17 @@ void PressMouse(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint loca
 void ReleaseMouse(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));
 void ClickMouse(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));
 
+// A window's element by its name (objectName), as the form names it: windows keep their forms
+// to themselves, and tests find what they drive the way a person does, by what it is.
+template <class T>
+T* Element(const QWidget* window, const char* name)
+{
+    T* e = window->findChild<T*>(QLatin1String(name));
+    if (!e)
+        qFatal("%s has no element %s", window->metaObject()->className(), name);
+    return e;
+}
+
 // Shows a window and waits until the window system has exposed it.
 void ShowAndExpose(QWidget* window);
 
