@@ -20,10 +20,8 @@ struct Destination {
     int Column, Row;         // its cell in the group box's grid
     const char* Caption;     // of button and menu item
     const char* Hint;
-    const char* ClickHandler;
     const char* MenuItem;
     int MenuPosition;        // counted from 1 in PopupMenu1
-    const char* MenuHandler;
 
     QString Root() const;
     QString PathText() const;

@@ -88,8 +88,6 @@ protected:
 
 private:
     friend QStringList PrefetchPictures(const QWidget* window);
-// The keys of pictures begun while the main window was being built, handed over once.
-QStringList TakeEarlyPictures();
     void Reset();
     QSize SourceSize() const; // the picture's own size
     bool Scaled() const;      // shown stretched to a size other than its own
