@@ -110,7 +110,7 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expec
     DIR* dir = ::fdopendir(fd);
     if (!dir)
         return;
-    fd.Release(); // the stream owns it now
+    const int dirFd = fd.Release(); // the stream owns it now
     // Counted first, so that the items are made once in place: growing the vector as entries come
     // would hold the old and the new block at once, half again the listing's size at its peak.
     // A caller that has just read the folder already knows, and saves a second reading of it.
@@ -133,7 +133,7 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expec
         struct stat st;
         bool stated = false;
         if (type == DT_UNKNOWN || statAll) {
-            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 stated = true;
                 type = IFTODT(st.st_mode);
             } else {
@@ -145,7 +145,7 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expec
             item.flags |= IfLink;
             struct stat target;
             // A link is a folder when it points at one; the link itself is never walked further.
-            if (::fstatat(fd, n, &target, 0) == 0) {
+            if (::fstatat(dirFd, n, &target, 0) == 0) {
                 type = S_ISDIR(target.st_mode) ? DT_DIR : DT_REG;
                 special = SpecialOfMode(target.st_mode);
                 if (statAll) {
