@@ -53,6 +53,12 @@ struct Api {
 
 // The bound library, or nullptr when it cannot be loaded (the reason in *why).
 const Api* Load(QString* why = nullptr);
+// Our own Ukrainian words for a GIO or GLib error, from its domain and code (GIO's messages are
+// English). Frees the error; nullptr gives the words for an unknown cause.
+QString ErrorText(GError* error);
+// The same for an error of the Trash: GIO says "not supported" where a volume has no Trash.
+QString TrashErrorText(GError* error);
+
 // Tests: act as if the library could not be loaded, for the reason given; empty undoes it.
 void SetMissingForTests(const QString& why);
 
