@@ -4,17 +4,23 @@
 #include "Files.h"
 #include "Gio.h"
 #include "ShellNamespace.h"
+#include "ShellSources.h"
 
 #include <QLocale>
 #include <QMimeDatabase>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Shell {
+
+using detail::BaseName;
+using detail::DirName;
 
 void CheckNewName(const QString& name)
 {
@@ -122,12 +128,8 @@ void MoveToTrash(const QByteArray& path, const QString& shownName)
     GError* error = nullptr;
     const bool ok = gio->file_trash(file, nullptr, &error);
     gio->object_unref(file);
-    if (!ok) {
-        const QString why = error ? QString::fromUtf8(error->message) : QString();
-        if (error)
-            g_error_free(error);
-        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), why));
-    }
+    if (!ok)
+        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), Gio::TrashErrorText(error)));
 }
 
 QUrl FileUrl(const QByteArray& path)
@@ -157,13 +159,7 @@ bool IsDesktopEntryName(const QByteArray& path)
 
 namespace {
 
-QString GErrorText(GError* error)
-{
-    const QString why = error ? QString::fromUtf8(error->message) : QString();
-    if (error)
-        g_error_free(error);
-    return why;
-}
+QString GErrorText(GError* error) { return Gio::ErrorText(error); }
 
 const Gio::Api& GioFor(const QString& shownName, const char* verb = "відкрити")
 {
@@ -324,15 +320,76 @@ void OpenAsText(const QByteArray& path, const QString& shownName)
     LaunchWith(gio, viewer, path, shownName);
 }
 
-void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash)
+namespace {
+
+// A trash folder, by its real path: the user's own ($XDG_DATA_HOME/Trash), any .local/share/Trash,
+// a volume's .Trash-$uid or .Trash/$uid (of any user).
+bool IsTrashFolder(const QByteArray& real, const QByteArray& homeTrash)
 {
+    const QByteArray name = BaseName(real), parent = DirName(real);
+    return real == homeTrash || name.startsWith(".Trash-") || BaseName(parent) == ".Trash"
+        || (name == "Trash" && parent.endsWith("/.local/share"));
+}
+
+// The real path of the folder, as the system knows it.
+QByteArray RealFolder(int fd)
+{
+    QByteArray buf(PATH_MAX, Qt::Uninitialized);
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
+    if (n <= 0 || n >= buf.size())
+        return {};
+    buf.truncate(n);
+    return buf;
+}
+
+bool InTrashFolder(const QByteArray& real)
+{
+    if (!real.startsWith('/'))
+        return true; // not known where: taken as the worst case
+    QByteArray homeTrash;
+    if (char* r = ::realpath(TrashFolder().constData(), nullptr)) {
+        homeTrash = r;
+        std::free(r);
+    }
+    for (QByteArray at = real; at != "/" && !at.isEmpty(); at = DirName(at)) {
+        if (IsTrashFolder(at, homeTrash))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool InTrash(const QByteArray& path)
+{
+    const int dir = ::open(DirName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false; // nothing there to launch
+    const bool in = InTrashFolder(RealFolder(dir));
+    ::close(dir);
+    return in;
+}
+
+void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName)
+{
+    // Where the file really is decides, whichever view shows it and by whatever path: the folder
+    // is looked at once, and the entry is read through that very folder.
+    const int dir = ::open(DirName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(errno)));
+    const bool inTrash = InTrashFolder(RealFolder(dir));
+    QByteArray data;
+    platform::FileFacts facts;
+    int err = ENOENT;
+    if (!inTrash)
+        err = platform::ReadRegularFile("/proc/self/fd/" + QByteArray::number(dir) + '/' + BaseName(path), kMaxEntryBytes, data,
+                                        platform::rfNoFollow, &facts);
+    ::close(dir);
     if (inTrash) {
         OpenAsText(path, shownName);
         return;
     }
-    QByteArray data;
-    platform::FileFacts facts;
-    const int err = platform::ReadRegularFile(path, kMaxEntryBytes, data, platform::rfNoFollow, &facts);
     if (err == ENOENT)
         throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(err)));
     if (err != 0 || !Trusted(facts)) {
@@ -344,6 +401,10 @@ void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool
 
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName)
 {
+    if (InTrash(file)) {
+        OpenAsText(file, shownName);
+        return;
+    }
     const Gio::Api& gio = GioFor(shownName, "запустити");
     GDesktopAppInfo* info = gio.desktop_app_info_new_from_filename(file.constData());
     if (!info)
