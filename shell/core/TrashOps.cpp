@@ -869,8 +869,9 @@ void EmptyTrash()
             names.clear();
             if (expunged >= 0 && ListNames(expunged, names) == 0) {
                 for (const QByteArray& name : names) {
-                    if (const int err = DeleteTree(expunged, name.constData()))
-                        failed(ErrnoText(err));
+                    QByteArray crossed;
+                    if (const int err = DeleteTree(expunged, name.constData(), &crossed))
+                        failed(err == EXDEV && !crossed.isEmpty() ? MountText(Join(Join(place.dir, "expunged"), crossed)) : ErrnoText(err));
                 }
             }
         }
