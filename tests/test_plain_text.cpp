@@ -305,6 +305,7 @@ private slots:
             const QModelIndex index = view->model()->index(row, column);
             view->scrollTo(index);
             AskForTip(view->viewport(), view->visualRect(index).center());
+            QVERIFY2(!m_watch->Opened(), "the FIFO named in the markup was opened");
             QVERIFY2(QToolTip::isVisible(), "no tooltip for a cut text");
             QVERIFY2(ShownTip().contains(markup), qPrintable(QToolTip::text()));
         }

@@ -447,7 +447,6 @@ private slots:
             QFile::remove(file);
             QFile::remove(desktop.Path("to-trash"));
         });
-        QVERIFY2(Shell::InTrash(Bytes(shown + "/inner.desktop")), qPrintable(shown));
         TShellListView v;
         v.setRoot(root.isEmpty() ? shown : root);
         if (!via.isEmpty()) {
@@ -462,6 +461,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(desktop.ViewerOpened().size(), viewed + 1, 20000);
         QTest::qWait(300);
         QVERIFY2(!QFile::exists(mark), "a launcher in a trash folder ran");
+        QVERIFY2(Shell::InTrash(Bytes(shown + "/inner.desktop")), qPrintable(shown));
     }
 
     // Folders that only look like a trash's are no trash: a launcher there keeps the trust rule.
@@ -529,9 +529,6 @@ private slots:
         const QString file = desktop.Desktop() + "/kvtest-icon.desktop";
         desktop.Write(file, "[Desktop Entry]\nType=Application\nName=Значок\nExec=true\nIcon=" + icon.toUtf8() + "\n");
         auto cleanup = qScopeGuard([&] { QFile::remove(file); });
-        Shell::Launcher launcher;
-        QVERIFY(Shell::ParseLauncher(ReadAll(file), launcher));
-        QCOMPARE(launcher.icon, kept);
         TShellListView v;
         v.resize(480, 320);
         v.setRoot("rfDesktop");
@@ -544,6 +541,9 @@ private slots:
         v.grab();
         QTest::qWait(100);
         QVERIFY2(!opened, "the FIFO was opened");
+        Shell::Launcher launcher;
+        QVERIFY(Shell::ParseLauncher(ReadAll(file), launcher));
+        QCOMPARE(launcher.icon, kept);
         if (kept == "kvtest-plain")
             QCOMPARE(picture.pixelColor(24, 24), QColor(Qt::blue));
     }
