@@ -1,5 +1,7 @@
 #include "FolderDialog.h"
 
+#include "PlainText.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -39,9 +41,9 @@ TFolderDialog::TFolderDialog(const QString& prompt, QWidget* parent) : QDialog(p
     setWindowTitle(QStringLiteral("Огляд папок"));
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
-    m_prompt = new QLabel(prompt, this);
+    m_prompt = new QLabel(this);
     m_prompt->setWordWrap(true);
-    m_prompt->setTextFormat(Qt::PlainText);
+    PlainText::SetLabelText(m_prompt, prompt);
     layout->addWidget(m_prompt);
 
     m_tree = new QTreeWidget(this);

@@ -1,5 +1,7 @@
 #include "NameDelegate.h"
 
+#include "PlainText.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
@@ -105,7 +107,8 @@ bool NameDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const Shell::NameLines shown = ShownText(option, index);
     if (shown.cut) {
-        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view, view->visualRect(index));
+        // Names, comments and paths are outside text: never guessed to be markup.
+        PlainText::ShowToolTip(event->globalPos(), index.data(Qt::DisplayRole).toString(), view, view->visualRect(index));
     } else {
         QToolTip::hideText();
         event->ignore();

@@ -22,8 +22,9 @@ constexpr qint64 kMaxIconBytes = 4 << 20;
 
 // fallback: one of the program's own icons, drawn in its style, for when the desktop's icon
 // theme has none (the style's standard icons would each decode three sizes on first use).
-QIcon ThemeIcon(const QString& name, const char* fallback)
+QIcon ThemeIcon(const QString& given, const char* fallback)
 {
+    const QString name = UsableIconName(given); // never a theme lookup that climbs out of the theme
     if (name.startsWith(u'/')) {
         // An icon named by a path is read here, only from a regular file of a sane size: a FIFO
         // or a device in its place would stall the list when it paints.

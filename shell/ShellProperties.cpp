@@ -1,5 +1,6 @@
 #include "ShellProperties.h"
 
+#include "PlainText.h"
 #include "ShellModel.h"
 #include "TrashOps.h"
 
@@ -44,8 +45,7 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
     // guessed to be markup (an <img> in a link target would be loaded).
     auto plain = [](const QString& text) {
         auto* label = new QLabel;
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        PlainText::SetLabelText(label, text);
         return label;
     };
     auto add = [&](const QString& label, const QString& value) {

@@ -573,7 +573,7 @@ void TShellListView::OpenItem(int row)
             break;
         default:
             if (IsDesktopEntryName(path))
-                OpenDesktopEntryFile(path, item.Name(), here.kind == FolderKind::Trash);
+                OpenDesktopEntryFile(path, item.Name());
             else
                 OpenFile(path, item.Name());
         }

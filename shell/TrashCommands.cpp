@@ -60,6 +60,7 @@ void TShellListView::RestoreFromTrash(const QList<int>& rows)
                 throw Exception(QStringLiteral("Не вдалося відновити %1: його немає в Корзині").arg(Quoted(item.Name())));
             if (entry.original.isEmpty())
                 throw Exception(QStringLiteral("Не вдалося відновити %1: невідоме початкове розташування").arg(Quoted(item.Name())));
+            CheckRestoreTarget(entry, entry.original); // before asking about a name that is taken there
             QByteArray target = entry.original;
             if (PathTaken(target)) {
                 const QByteArray dir = DirName(target);

@@ -2,6 +2,7 @@
 // what they were started for), launchers shown by their own names, and fonts one item per face
 // (from a font folder of our own, with a collection file).
 #include "Dialogs.h"
+#include "Exception.h"
 #include "FakeDesktop.h"
 #include "ShellNamespace.h"
 #include "ShellOps.h"
@@ -15,8 +16,12 @@
 #include <QIcon>
 #include <QImage>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTest>
 #include <QtEndian>
+
+#include <atomic>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,7 +167,7 @@ private slots:
         QTest::newRow("no application for the type") << QByteArray("копія.bak") << QByteArray("x")
                                                      << QByteArray() << QString("немає програми для файлів типу «резервна копія»");
         QTest::newRow("the application cannot start") << QByteArray("анімація.gif") << QByteArray("GIF89a")
-                                                      << QByteArray() << QString("kvtest-folder");
+                                                      << QByteArray() << QString("робочої папки програми немає або до неї немає доступу");
     }
     void opensWithTheDefaultApplication()
     {
@@ -405,6 +410,159 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(desktop.ViewerOpened().size(), viewed + 1, 20000);
         QCOMPARE(desktop.ViewerOpened().last(), link);
         QVERIFY(!QFile::exists(mark + "-link"));
+    }
+
+    // Nothing that lies in a trash folder runs, at any depth and by whatever path or view it is
+    // reached: where the file is decides. A trusted launcher (0755, the user's own) opens as text.
+    void nothingInATrashLaunches_data()
+    {
+        QTest::addColumn<QString>("folder"); // where the launcher lies, relative to the fake root
+        QTest::addColumn<QString>("root");   // what the list is set to ("" for the folder itself)
+        QTest::addColumn<QString>("via");    // a folder of the list to open on the way ("" for none)
+        const QString home = "home/.local/share/Trash/files";
+        const QString uid = QString::number(::getuid());
+        QTest::newRow("Trash, a trashed folder, its launcher") << home + "/kit" << "rfRecycleBin" << "kit";
+        QTest::newRow("the Trash's files folder browsed by path") << home << "" << "";
+        QTest::newRow("deep in a trashed folder, by path") << home + "/kit/a/b" << "" << "";
+        QTest::newRow("a volume's .Trash-uid") << "volume/.Trash-" + uid + "/files/kit" << "" << "";
+        QTest::newRow("a volume's .Trash/uid") << "volume/.Trash/" + uid + "/files" << "" << "";
+        QTest::newRow("through a link to the Trash") << "@home/.local/share/Trash/files/kit" << "" << "";
+    }
+    void nothingInATrashLaunches()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, root);
+        QFETCH(QString, via);
+        const bool link = folder.startsWith(u'@');
+        const QString real = desktop.Path(link ? folder.mid(1) : folder);
+        const QString mark = desktop.Path("trash-launcher-ran");
+        const QString file = real + "/inner.desktop";
+        desktop.Write(file, "[Desktop Entry]\nType=Application\nName=Inner\nExec=touch " + Bytes(mark) + "\n");
+        QVERIFY(::chmod(Bytes(file).constData(), 0755) == 0);
+        QString shown = real;
+        if (link) {
+            shown = desktop.Path("to-trash");
+            QVERIFY(::symlink(Bytes(real).constData(), Bytes(shown).constData()) == 0);
+        }
+        auto cleanup = qScopeGuard([&] {
+            QFile::remove(file);
+            QFile::remove(desktop.Path("to-trash"));
+        });
+        TShellListView v;
+        v.setRoot(root.isEmpty() ? shown : root);
+        if (!via.isEmpty()) {
+            v.OpenItem(v.RowOf(via));
+            QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+        }
+        const int row = v.RowOf("inner.desktop");
+        QVERIFY2(row >= 0, qPrintable(v.ItemNames().join(u'|')));
+        const int viewed = desktop.ViewerOpened().size();
+        v.OpenItem(row);
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.ViewerOpened().size(), viewed + 1, 20000);
+        QTest::qWait(300);
+        QVERIFY2(!QFile::exists(mark), "a launcher in a trash folder ran");
+        QVERIFY2(Shell::InTrash(Bytes(shown + "/inner.desktop")), qPrintable(shown));
+    }
+
+    // Folders that only look like a trash's are no trash: a launcher there keeps the trust rule.
+    void trashByPlaceNotByName()
+    {
+        for (const QString& dir : {"scratch/files", "scratch/Trash/files", "scratch/Trash-x/files"}) {
+            QDir().mkpath(desktop.Path(dir));
+            QVERIFY2(!Shell::InTrash(Bytes(desktop.Path(dir + "/x.desktop"))), qPrintable(dir));
+        }
+        QVERIFY(!Shell::InTrash(Bytes(desktop.Desktop() + "/x.desktop")));
+    }
+
+    // An icon is an absolute path or a plain theme name: a name that climbs out of the theme to a
+    // FIFO gets the generic icon, and nothing opens the FIFO (it would block painting for good).
+    void iconNameCannotClimbOutOfTheTheme_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("kept");
+        const QString evil = desktop.Path("X/evil").mid(1);
+        QTest::newRow("climbing out") << QString("../").repeated(40) + evil << "";
+        QTest::newRow("a path inside the theme") << "apps/../../" + evil << "";
+        QTest::newRow("dot-dot alone") << ".." << "";
+        QTest::newRow("a plain theme name") << "kvtest-plain" << "kvtest-plain";
+        QTest::newRow("an absolute path (a FIFO: read as a file only)") << "/" + evil + ".png" << "/" + evil + ".png";
+    }
+    void iconNameCannotClimbOutOfTheTheme()
+    {
+        QFETCH(QString, icon);
+        QFETCH(QString, kept);
+        QDir().mkpath(desktop.Path("X"));
+        const QByteArray fifo = Bytes(desktop.Path("X/evil.png"));
+        if (!QFile::exists(QString::fromUtf8(fifo)))
+            QVERIFY(::mkfifo(fifo.constData(), 0644) == 0);
+        // A theme of our own, where every lookup happens.
+        const QString theme = desktop.Path("icons/kvtest");
+        desktop.Write(theme + "/index.theme", "[Icon Theme]\nName=kvtest\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        QDir().mkpath(theme + "/48x48/apps");
+        QImage plain(48, 48, QImage::Format_RGB32);
+        plain.fill(Qt::blue);
+        QVERIFY(plain.save(theme + "/48x48/apps/kvtest-plain.png"));
+        const QStringList savedPaths = QIcon::themeSearchPaths();
+        const QString savedName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({desktop.Path("icons")});
+        QIcon::setThemeName("kvtest");
+        auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(savedPaths);
+            QIcon::setThemeName(savedName);
+        });
+        // Opening the FIFO for reading is seen from here; the reader is let go at once.
+        std::atomic<bool> stop{false}, opened{false};
+        std::thread watch([&] {
+            while (!stop) {
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                }
+                QThread::msleep(20);
+            }
+        });
+        auto join = qScopeGuard([&] {
+            stop = true;
+            watch.join();
+        });
+        const QString file = desktop.Desktop() + "/kvtest-icon.desktop";
+        desktop.Write(file, "[Desktop Entry]\nType=Application\nName=Значок\nExec=true\nIcon=" + icon.toUtf8() + "\n");
+        auto cleanup = qScopeGuard([&] { QFile::remove(file); });
+        TShellListView v;
+        v.resize(480, 320);
+        v.setRoot("rfDesktop");
+        const int row = v.RowOf("Значок");
+        QVERIFY(row >= 0);
+        const QIcon shown = v.View()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        const QImage picture = shown.pixmap(48, 48).toImage();
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.grab();
+        QTest::qWait(100);
+        QVERIFY2(!opened, "the FIFO was opened");
+        Shell::Launcher launcher;
+        QVERIFY(Shell::ParseLauncher(ReadAll(file), launcher));
+        QCOMPARE(launcher.icon, kept);
+        if (kept == "kvtest-plain")
+            QCOMPARE(picture.pixelColor(24, 24), QColor(Qt::blue));
+    }
+
+    // Moving to the Trash says why it cannot in our words, not GIO's English.
+    void trashErrorsInUkrainian()
+    {
+        const QString dir = Folder();
+        const QByteArray name = QByteArray(250, 'n') + ".txt"; // its info file's name is too long
+        desktop.Write(dir + u'/' + QString::fromUtf8(name), "x");
+        QString message;
+        try {
+            Shell::MoveToTrash(Bytes(dir) + '/' + name, "довге");
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        QVERIFY2(message == "Не вдалося перемістити «довге» до Корзини: ім’я задовге", qPrintable(message));
+        QVERIFY(QFile::exists(dir + u'/' + QString::fromUtf8(name)));
     }
 
     // A trusted launcher that cannot be started says why.

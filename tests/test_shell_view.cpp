@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QTextDocumentFragment>
 #include <QClipboard>
 #include <QLabel>
 #include <QDir>
@@ -388,7 +389,7 @@ private slots:
         QApplication::sendEvent(view->viewport(), &help);
         QCOMPARE(QToolTip::isVisible(), cut);
         if (cut)
-            QCOMPARE(QToolTip::text(), name);
+            QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), name); // shown as plain text
         QToolTip::hideText();
         if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT") && name == "file1.md") {
             QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -29,10 +30,12 @@
 #include <map>
 #include <memory>
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +224,22 @@ private:
     QByteArray m_at, m_why;
     bool m_mounted = false;
 };
+
+// Takes away every mount under a folder, wherever a test's operations moved it.
+void DetachMountsUnder(const QByteArray& root)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return;
+    QList<QByteArray> points;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() > 1 && f[1].startsWith(root + '/'))
+            points.prepend(UnescapeMountField(f[1]));
+    }
+    for (const QByteArray& p : points)
+        ::umount2(p.constData(), MNT_DETACH);
+}
 
 } // namespace
 
@@ -625,8 +644,13 @@ private slots:
                 for (const auto& [k, v] : beside)
                     QVERIFY2(!k.startsWith("/.kv-restore"), qPrintable(where + ": " + k));
             } else {
-                if (inTrash)
-                    QVERIFY2(Under(trash, "/files/item") == item, where.constData());
+                // What is left of an item after a failure is back in the list with its info file:
+                // some of it may be gone, nothing changed or added.
+                if (inTrash) {
+                    QVERIFY2(threw, where.constData());
+                    for (const auto& [k, v] : Under(trash, "/files/item"))
+                        QVERIFY2(item.count(k) && item.at(k) == v, qPrintable(where + ": " + k));
+                }
                 // What a failure left out of the list goes with the next emptying.
                 EmptyTrash();
                 QVERIFY2(HoldsNothing(Tree(fx.home), "/expunged") && HoldsNothing(Tree(fx.home), "/files"), where.constData());
@@ -637,6 +661,168 @@ private slots:
             }
         }
         QVERIFY2(steps >= 2, "the clean run took too few steps to test");
+    }
+
+    // A folder deeper than the open files allowed is deleted whole; a failure half-way leaves what
+    // is left of it in the Trash list, and emptying the Trash later still works.
+    void deepFolderWithFewDescriptors()
+    {
+        Fixture fx;
+        constexpr int kDepth = 1500;
+        auto makeDeep = [&](const QByteArray& name) {
+            const QByteArray top = fx.home + "/files/" + name;
+            QVERIFY(::mkdir(top.constData(), 0755) == 0);
+            int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(fd >= 0);
+            for (int i = 0; i < kDepth; ++i) {
+                const int f = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+                QVERIFY(f >= 0);
+                ::close(f);
+                QVERIFY(::mkdirat(fd, "d", 0755) == 0);
+                const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+                ::close(fd);
+                fd = next;
+                QVERIFY(fd >= 0);
+            }
+            ::close(fd);
+            WriteFile(fx.home + "/info/" + name + ".trashinfo", "[Trash Info]\nPath=" + fx.root + "/docs/" + name + "\n");
+        };
+        makeDeep("deep");
+        makeDeep("again");
+        struct rlimit saved;
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        struct rlimit low = saved;
+        low.rlim_cur = 64;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+        const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        struct stat st;
+        try {
+            DeleteTrashItem(fx.Entry(fx.home, "deep"));
+        } catch (const Exception& e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QVERIFY(::lstat((fx.home + "/files/deep").constData(), &st) != 0 && errno == ENOENT);
+        QVERIFY(::lstat((fx.home + "/info/deep.trashinfo").constData(), &st) != 0);
+        QVERIFY(HoldsNothing(Tree(fx.home), "/expunged"));
+
+        // A step deep down fails: the rest of the item is back in the list, with its info file.
+        SetTrashStepFault(kDepth);
+        QVERIFY_THROWS_EXCEPTION(Exception, DeleteTrashItem(fx.Entry(fx.home, "again")));
+        SetTrashStepFault(0);
+        QVERIFY(::lstat((fx.home + "/files/again/d").constData(), &st) == 0);
+        QVERIFY(::lstat((fx.home + "/info/again.trashinfo").constData(), &st) == 0);
+        QCOMPARE(Fixture::Inconsistency(fx.home), QString());
+        EmptyTrash();
+        QVERIFY(HoldsNothing(Tree(fx.home), "/files"));
+        QVERIFY(HoldsNothing(Tree(fx.home), "/info"));
+        QVERIFY(HoldsNothing(Tree(fx.home), "/expunged"));
+    }
+
+    // Another file system mounted inside a trashed folder is never touched: deleting stops
+    // before anything goes, says where the mount is, and the item stays in the Trash.
+    void deletingNeverCrossesAMount()
+    {
+        Fixture fx;
+        fx.Trash(fx.home, "kit", fx.root + "/docs/kit", true);
+        const QByteArray mountPoint = fx.home + "/files/kit/sub/mnt";
+        TmpfsMount other(mountPoint);
+        const auto detach = qScopeGuard([&] { DetachMountsUnder(fx.root); });
+        if (!other.Mounted())
+            QSKIP(qPrintable("no second file system: " + other.Why()));
+        WriteFile(mountPoint + "/theirs.txt", "theirs");
+        const Snapshot before = Under(Tree(fx.home), "/files/kit");
+        for (const bool empty : {false, true}) {
+            QString message;
+            try {
+                if (empty)
+                    EmptyTrash();
+                else
+                    DeleteTrashItem(fx.Entry(fx.home, "kit"));
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+            QVERIFY2(message.contains("змонтовано іншу файлову систему («" + QString::fromUtf8(mountPoint) + "»)"), qPrintable(message));
+            QCOMPARE(Under(Tree(fx.home), "/files/kit"), before);
+            QCOMPARE(Fixture::Inconsistency(fx.home), QString());
+        }
+        // Unmounted, it goes as any folder does.
+        QVERIFY(::umount2(mountPoint.constData(), MNT_DETACH) == 0);
+        DeleteTrashItem(fx.Entry(fx.home, "kit"));
+        QVERIFY(HoldsNothing(Tree(fx.home), "/files"));
+    }
+
+    // An item of a volume's trash goes back only inside that volume: its info file may name any
+    // place (autostart, say), and a link on the volume may lead anywhere.
+    void volumeItemsRestoreOnlyInside_data()
+    {
+        QTest::addColumn<QByteArray>("infoPath"); // "@" stands for the fixture's root, "^" for the volume's top
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("relative") << QByteArray("docs/a.desktop") << true;
+        QTest::newRow("absolute under the top") << QByteArray("^/docs/a.desktop") << true;
+        QTest::newRow("absolute elsewhere") << QByteArray("@/autostart/a.desktop") << false;
+        QTest::newRow("a sibling with the top's name as prefix") << QByteArray("^2/a.desktop") << false;
+        QTest::newRow("through a link on the volume") << QByteArray("out/autostart/a.desktop") << false;
+    }
+    void volumeItemsRestoreOnlyInside()
+    {
+        QFETCH(QByteArray, infoPath);
+        QFETCH(bool, allowed);
+        Fixture fx;
+        const QByteArray top = fx.root + "/volume";
+        const QByteArray vtrash = top + "/.Trash-" + QByteArray::number(::getuid());
+        QDir().mkpath(QFile::decodeName(top + "/docs"));
+        QDir().mkpath(QFile::decodeName(fx.root + "/elsewhere"));
+        QVERIFY(::symlink((fx.root + "/elsewhere").constData(), (top + "/out").constData()) == 0);
+        QByteArray path = infoPath;
+        if (path.startsWith('@'))
+            path = fx.root + path.mid(1);
+        else if (path.startsWith('^'))
+            path = top + path.mid(1);
+        fx.Trash(vtrash, "a.desktop", path);
+        fx.tops = {top};
+        const Snapshot before = Tree(fx.root);
+        const TrashEntry e = fx.Entry(vtrash, "a.desktop");
+        QVERIFY(!e.original.isEmpty());
+        QString message;
+        try {
+            RestoreTrashItem(e, e.original);
+        } catch (const Exception& x) {
+            message = x.Message();
+        }
+        if (allowed) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(Tree(top).at("/docs/a.desktop"), QByteArray("f:data"));
+            return;
+        }
+        QVERIFY2(message.startsWith("Не вдалося відновити «a.desktop»: ") && message.contains("лежить поза диском «" + QString::fromUtf8(top) + "»"),
+                 qPrintable(message));
+        QCOMPARE(Tree(fx.root), before);
+        // The list's command says the same and asks nothing, also where the name is taken there.
+        WriteFile(e.original, "theirs");
+        const Snapshot taken = Tree(fx.root);
+        TShellListView view;
+        view.setRoot("rfRecycleBin");
+        view.RestoreFromTrash({view.RowOf("a.desktop")});
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains("лежить поза диском"), qPrintable(m_boxes[0]));
+        QCOMPARE(Tree(fx.root), taken);
+    }
+
+    // Every error a user reads says the cause in Ukrainian words, never a bare number.
+    void errorTextsSayTheCause()
+    {
+        for (int err = 1; err < 134; ++err) {
+            if (!std::strcmp(strerrorname_np(err) ? strerrorname_np(err) : "", ""))
+                continue; // no such error here
+            const QString text = ErrnoText(err);
+            QVERIFY2(text != ErrnoText(100000) && !text.contains(QRegularExpression("[0-9A-Za-z]")),
+                     qPrintable(QString::number(err) + ": " + text));
+        }
+        QCOMPARE(ErrnoText(EMFILE), QStringLiteral("програма відкрила забагато файлів"));
+        QCOMPARE(ErrnoText(ENAMETOOLONG), QStringLiteral("ім’я задовге"));
+        QCOMPARE(ErrnoText(ENOSPC), QStringLiteral("на диску немає місця"));
+        QCOMPARE(ErrnoText(EROFS), QStringLiteral("файлова система лише для читання"));
     }
 
     // Across file systems the item is copied whole, with its links as links, and then leaves the

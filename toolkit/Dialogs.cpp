@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "PlainText.h"
 #include "TApplication.h"
 
 #include <QApplication>
@@ -26,8 +27,7 @@ void Show(TMsgKind kind, const QString& caption, const QString& text)
     // A bare carriage return does not break a line on this platform.
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
-    box.setTextFormat(Qt::PlainText);
+    PlainText::SetMessageText(&box, shown);
     box.setIcon(kind == TMsgKind::Information ? QMessageBox::Information
                 : kind == TMsgKind::Error     ? QMessageBox::Critical
                                               : QMessageBox::NoIcon);
@@ -87,13 +87,12 @@ int AskQuestion(const QString& text, const QStringList& buttons, int defaultButt
         return AskHook()(record);
     QMessageBox box;
     box.setWindowTitle(record.caption);
-    box.setText(text);
-    box.setTextFormat(Qt::PlainText); // names come from outside
+    PlainText::SetMessageText(&box, text); // names come from outside
     box.setIcon(QMessageBox::Question);
     QList<QAbstractButton*> added;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         const bool last = i == buttons.size() - 1 && i > 0;
-        added << box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        added << box.addButton(PlainText::AsCaption(buttons[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     }
     if (!added.isEmpty()) {
         box.setDefaultButton(qobject_cast<QPushButton*>(added.value(defaultButton, added.first())));

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "FontMapping.h"
+#include "PlainText.h"
 #include "Prefetch.h"
 #include "TForm.h"
 #include "WindowSystem.h"
@@ -46,6 +47,7 @@ TApplication::TApplication()
     }
     InstallFontSubstitutions();
     InstallAccessibility();
+    PlainText::Install(); // outside text is never taken as markup
     // The layouts' own face is the default too: boxes, menus and tips look like the windows, and
     // elements made before their layout font is set measure with a face already loaded.
     if (qApp)

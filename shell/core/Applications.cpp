@@ -104,7 +104,7 @@ std::vector<AppEntry> Applications(bool shared)
             e.name = QString::fromUtf8(BaseName(e.file));
         const char* comment = gio->app_info_get_description(info);
         e.comment = comment ? QString::fromUtf8(comment) : QString();
-        e.icon = IconNameOf(*gio, gio->app_info_get_icon(info));
+        e.icon = UsableIconName(IconNameOf(*gio, gio->app_info_get_icon(info)));
         apps.push_back(std::move(e));
     }
     return apps;

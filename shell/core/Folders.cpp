@@ -312,6 +312,17 @@ QByteArray WithoutTrailingSlash(QByteArray p)
 
 } // namespace detail
 
+QString UsableIconName(const QString& value)
+{
+    if (value.isEmpty() || value.contains(QChar(0)))
+        return {};
+    if (value.startsWith(u'/'))
+        return value;
+    if (value.contains(u'/') || value.contains(QLatin1String("..")) || value == u".")
+        return {};
+    return value;
+}
+
 bool ParseLauncher(const QByteArray& data, Launcher& out)
 {
     out = {};
@@ -320,7 +331,7 @@ bool ParseLauncher(const QByteArray& data, Launcher& out)
         && g_key_file_has_group(keys.get(), "Desktop Entry");
     if (ok) {
         out.name = detail::PlainName(detail::KeyText(keys.get(), "Name", "uk_UA")); // Name[uk_UA], Name[uk], Name
-        out.icon = detail::PlainName(detail::KeyText(keys.get(), "Icon", nullptr));
+        out.icon = UsableIconName(detail::PlainName(detail::KeyText(keys.get(), "Icon", nullptr)));
         ok = !out.name.isEmpty();
     }
     if (!ok)

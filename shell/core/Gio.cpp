@@ -1,9 +1,12 @@
 #include "Gio.h"
 #include "ShellSeams.h"
 
+#include "ErrnoText.h"
+
 #include <QLibrary>
 
 #include <utility>
+#include <cerrno>
 
 namespace Shell::Gio {
 
@@ -31,7 +34,7 @@ Binding Open()
     // Resolved symbols stay valid for the life of the process.
     lib.setLoadHints(QLibrary::PreventUnloadHint);
     if (!lib.load()) {
-        b.error = lib.errorString();
+        b.error = QStringLiteral("бібліотеку libgio-2.0 не встановлено або її не вдалося завантажити");
         return b;
     }
     Api& a = b.api;
@@ -83,6 +86,126 @@ const Binding& Bound()
 
 } // namespace
 
+namespace {
+
+// The errno a GIO error code stands for, 0 where it has none.
+int ErrnoOfIoError(int code)
+{
+    switch (code) {
+    case G_IO_ERROR_NOT_FOUND: return ENOENT;
+    case G_IO_ERROR_EXISTS: return EEXIST;
+    case G_IO_ERROR_IS_DIRECTORY: return EISDIR;
+    case G_IO_ERROR_NOT_DIRECTORY: return ENOTDIR;
+    case G_IO_ERROR_NOT_EMPTY: return ENOTEMPTY;
+    case G_IO_ERROR_FILENAME_TOO_LONG: return ENAMETOOLONG;
+    case G_IO_ERROR_INVALID_FILENAME: return EILSEQ;
+    case G_IO_ERROR_TOO_MANY_LINKS: return ELOOP;
+    case G_IO_ERROR_NO_SPACE: return ENOSPC;
+    case G_IO_ERROR_INVALID_ARGUMENT: return EINVAL;
+    case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
+    case G_IO_ERROR_NOT_SUPPORTED: return EOPNOTSUPP;
+    case G_IO_ERROR_CANCELLED: return ECANCELED;
+    case G_IO_ERROR_READ_ONLY: return EROFS;
+    case G_IO_ERROR_TIMED_OUT: return ETIMEDOUT;
+    case G_IO_ERROR_BUSY: return EBUSY;
+    case G_IO_ERROR_WOULD_BLOCK: return EAGAIN;
+    case G_IO_ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case G_IO_ERROR_ADDRESS_IN_USE: return EADDRINUSE;
+    case G_IO_ERROR_HOST_UNREACHABLE: return EHOSTUNREACH;
+    case G_IO_ERROR_NETWORK_UNREACHABLE: return ENETUNREACH;
+    case G_IO_ERROR_CONNECTION_REFUSED: return ECONNREFUSED;
+    case G_IO_ERROR_BROKEN_PIPE: return EPIPE;
+    case G_IO_ERROR_NOT_CONNECTED: return ENOTCONN;
+    case G_IO_ERROR_MESSAGE_TOO_LARGE: return EMSGSIZE;
+    default: return 0;
+    }
+}
+
+QString IoErrorText(int code)
+{
+    if (const int err = ErrnoOfIoError(code))
+        return platform::ErrnoText(err);
+    switch (code) {
+    case G_IO_ERROR_NOT_REGULAR_FILE: return QStringLiteral("це не звичайний файл");
+    case G_IO_ERROR_NOT_SYMBOLIC_LINK: return QStringLiteral("це не символьне посилання");
+    case G_IO_ERROR_NOT_MOUNTABLE_FILE:
+    case G_IO_ERROR_NOT_MOUNTED: return QStringLiteral("том не змонтовано");
+    case G_IO_ERROR_ALREADY_MOUNTED: return QStringLiteral("том уже змонтовано");
+    case G_IO_ERROR_CLOSED: return QStringLiteral("файл уже закрито");
+    case G_IO_ERROR_PENDING: return QStringLiteral("попередня дія ще триває");
+    case G_IO_ERROR_WOULD_RECURSE: return QStringLiteral("папку не можна скопіювати в неї саму");
+    case G_IO_ERROR_WOULD_MERGE: return QStringLiteral("папки довелося б злити");
+    case G_IO_ERROR_HOST_NOT_FOUND: return QStringLiteral("віддалений комп’ютер не знайдено");
+    case G_IO_ERROR_PARTIAL_INPUT:
+    case G_IO_ERROR_INVALID_DATA: return QStringLiteral("дані пошкоджені");
+    case G_IO_ERROR_DBUS_ERROR: return QStringLiteral("служба робочого столу не відповіла");
+    case G_IO_ERROR_PROXY_FAILED:
+    case G_IO_ERROR_PROXY_AUTH_FAILED:
+    case G_IO_ERROR_PROXY_NEED_AUTH:
+    case G_IO_ERROR_PROXY_NOT_ALLOWED: return QStringLiteral("проксі-сервер не пропустив з’єднання");
+    default: return QStringLiteral("невідома причина");
+    }
+}
+
+QString SpawnErrorText(int code)
+{
+    switch (code) {
+    case G_SPAWN_ERROR_FORK:
+    case G_SPAWN_ERROR_NOMEM: return platform::ErrnoText(ENOMEM);
+    case G_SPAWN_ERROR_READ:
+    case G_SPAWN_ERROR_IO: return platform::ErrnoText(EIO);
+    case G_SPAWN_ERROR_CHDIR: return QStringLiteral("робочої папки програми немає або до неї немає доступу");
+    case G_SPAWN_ERROR_ACCES:
+    case G_SPAWN_ERROR_PERM: return QStringLiteral("немає права запускати програму");
+    case G_SPAWN_ERROR_TOO_BIG: return platform::ErrnoText(E2BIG);
+    case G_SPAWN_ERROR_NOEXEC: return platform::ErrnoText(ENOEXEC);
+    case G_SPAWN_ERROR_NAMETOOLONG: return platform::ErrnoText(ENAMETOOLONG);
+    case G_SPAWN_ERROR_NOENT: return QStringLiteral("програму не знайдено");
+    case G_SPAWN_ERROR_NOTDIR: return platform::ErrnoText(ENOTDIR);
+    case G_SPAWN_ERROR_LOOP: return platform::ErrnoText(ELOOP);
+    case G_SPAWN_ERROR_TXTBUSY: return platform::ErrnoText(ETXTBSY);
+    case G_SPAWN_ERROR_NFILE: return platform::ErrnoText(ENFILE);
+    case G_SPAWN_ERROR_MFILE: return platform::ErrnoText(EMFILE);
+    case G_SPAWN_ERROR_INVAL: return platform::ErrnoText(EINVAL);
+    case G_SPAWN_ERROR_ISDIR: return platform::ErrnoText(EISDIR);
+    case G_SPAWN_ERROR_LIBBAD: return platform::ErrnoText(ELIBBAD);
+    default: return QStringLiteral("програма не запустилася");
+    }
+}
+
+} // namespace
+
+QString ErrorText(GError* error)
+{
+    if (!error)
+        return QStringLiteral("невідома причина");
+    // GIO's own quark, by name: the library is loaded at run time, not linked.
+    const GQuark io = g_quark_from_static_string("g-io-error-quark");
+    QString text;
+    if (error->domain == io)
+        text = IoErrorText(error->code);
+    else if (error->domain == G_SPAWN_ERROR)
+        text = SpawnErrorText(error->code);
+    else if (error->domain == G_FILE_ERROR)
+        text = platform::ErrnoText(error->code == G_FILE_ERROR_NOENT ? ENOENT : error->code == G_FILE_ERROR_ACCES ? EACCES : 0);
+    else if (error->domain == G_KEY_FILE_ERROR)
+        text = QStringLiteral("запис програми пошкоджений");
+    else
+        text = QStringLiteral("невідома причина");
+    g_error_free(error);
+    return text;
+}
+
+QString TrashErrorText(GError* error)
+{
+    const GQuark io = g_quark_from_static_string("g-io-error-quark");
+    if (error && error->domain == io && error->code == G_IO_ERROR_NOT_SUPPORTED) {
+        g_error_free(error);
+        return QStringLiteral("на цьому диску немає Корзини");
+    }
+    return ErrorText(error);
+}
+
 void SetMissingForTests(const QString& why) { MissingForTests() = why; }
 
 const Api* Load(QString* why)
@@ -105,8 +228,14 @@ void ObjectListFree::operator()(GList* list) const { g_list_free_full(list, Boun
 
 QString ErrorOut::Take()
 {
-    const ErrorPtr error(std::exchange(m_error, nullptr));
-    return error ? QString::fromUtf8(error->message) : QString();
+    GError* error = std::exchange(m_error, nullptr);
+    return error ? ErrorText(error) : QString();
+}
+
+QString ErrorOut::TakeTrash()
+{
+    GError* error = std::exchange(m_error, nullptr);
+    return error ? TrashErrorText(error) : QString();
 }
 
 } // namespace Shell::Gio

@@ -83,8 +83,10 @@ using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
 class ErrorOut {
 public:
     GError** Out() { return &m_error; }
-    // The message, and the error let go of; empty for none.
+    // Our own words for the error (see ErrorText), and the error let go of; empty for none.
     QString Take();
+    // The same for an error of the Trash.
+    QString TakeTrash();
     ~ErrorOut()
     {
         if (m_error)
@@ -97,5 +99,10 @@ public:
 private:
     GError* m_error = nullptr;
 };
+// Our own Ukrainian words for a GIO or GLib error, from its domain and code (GIO's messages are
+// English). Frees the error; nullptr gives the words for an unknown cause.
+QString ErrorText(GError* error);
+// The same for an error of the Trash: GIO says "not supported" where a volume has no Trash.
+QString TrashErrorText(GError* error);
 
 } // namespace Shell::Gio

@@ -282,38 +282,6 @@ QString FormatTime(qint64 secs)
 
 QString Quoted(const QString& s) { return u'«' + s + u'»'; }
 
-QString ErrnoText(int err)
-{
-    switch (err) {
-    case EEXIST:
-    case ENOTEMPTY:
-        return QStringLiteral("об’єкт з таким ім’ям уже існує");
-    case ENOENT:
-        return QStringLiteral("об’єкт не знайдено");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("немає доступу");
-    case ENAMETOOLONG:
-        return QStringLiteral("ім’я задовге");
-    case EROFS:
-        return QStringLiteral("файлова система лише для читання");
-    case EXDEV:
-        return QStringLiteral("об’єкт лежить на іншому диску");
-    case ENOTDIR:
-        return QStringLiteral("шлях не веде до папки");
-    case EBUSY:
-        return QStringLiteral("об’єкт зайнятий");
-    case ENOSPC:
-        return QStringLiteral("на диску немає місця");
-    case ELOOP:
-        return QStringLiteral("символьні посилання утворюють петлю");
-    case EINVAL:
-        return QStringLiteral("неприпустиме ім’я");
-    default:
-        return QStringLiteral("системна помилка %1").arg(err);
-    }
-}
-
 QString FolderErrorText(int err)
 {
     switch (err) {

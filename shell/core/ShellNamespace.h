@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ErrnoText.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -185,7 +187,7 @@ bool IsFileSystemListing(FolderKind kind); // items are entries of Location::pat
 // Ukrainian texts shared by the view.
 QString FormatSize(qint64 bytes);
 QString FormatTime(qint64 secs);
-QString ErrnoText(int err);
+using platform::ErrnoText; // the one Ukrainian text of a system error
 // Why a folder cannot be opened: not found, not a folder, the path too long, links that loop...
 QString FolderErrorText(int err);
 QString Quoted(const QString& s); // «s»
@@ -208,6 +210,10 @@ struct Launcher {
     QString name; // plain text: no control characters, no direction overrides
     QString icon; // an icon theme name or a path, as the entry gives it
 };
+// An Icon= value as the list may look it up: an absolute path (read later only as a small regular
+// file) or a plain theme name (no "/", no ".."), as given; anything else is empty, the generic
+// icon. A theme lookup of "../../tmp/x" would leave the theme for any file of that name.
+QString UsableIconName(const QString& value);
 // A desktop entry's own name (Name[uk_UA] or Name[uk], else Name) and icon. False, and nothing
 // taken, for data that is no desktop entry or gives no name.
 bool ParseLauncher(const QByteArray& data, Launcher& out);

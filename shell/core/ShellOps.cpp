@@ -6,17 +6,21 @@
 #include "Rename.h"
 #include "ShellNamespace.h"
 #include "UniqueFd.h"
+#include "ShellSources.h"
 
 #include <QLocale>
 #include <QMimeDatabase>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Shell {
+
 
 void CheckNewName(const QString& name)
 {
@@ -56,7 +60,7 @@ void MoveToTrash(const QByteArray& path, const QString& shownName)
     const Gio::ObjectPtr<GFile> file(gio->file_new_for_path(path.constData()));
     Gio::ErrorOut error;
     if (!gio->file_trash(file.get(), nullptr, error.Out()))
-        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), error.Take()));
+        throw Exception(QStringLiteral("Не вдалося перемістити %1 до Корзини: %2").arg(Quoted(shownName), error.TakeTrash()));
 }
 
 QUrl FileUrl(const QByteArray& path)
@@ -228,15 +232,76 @@ void OpenAsText(const QByteArray& path, const QString& shownName)
     LaunchWith(gio, viewer, path, shownName);
 }
 
-void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash)
+namespace {
+
+// A trash folder, by its real path: the user's own ($XDG_DATA_HOME/Trash), any .local/share/Trash,
+// a volume's .Trash-$uid or .Trash/$uid (of any user).
+bool IsTrashFolder(const QByteArray& real, const QByteArray& homeTrash)
 {
+    const QByteArray name = BaseName(real), parent = DirName(real);
+    return real == homeTrash || name.startsWith(".Trash-") || BaseName(parent) == ".Trash"
+        || (name == "Trash" && parent.endsWith("/.local/share"));
+}
+
+// The real path of the folder, as the system knows it.
+QByteArray RealFolder(int fd)
+{
+    QByteArray buf(PATH_MAX, Qt::Uninitialized);
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
+    if (n <= 0 || n >= buf.size())
+        return {};
+    buf.truncate(n);
+    return buf;
+}
+
+bool InTrashFolder(const QByteArray& real)
+{
+    if (!real.startsWith('/'))
+        return true; // not known where: taken as the worst case
+    QByteArray homeTrash;
+    if (char* r = ::realpath(TrashFolder().constData(), nullptr)) {
+        homeTrash = r;
+        std::free(r);
+    }
+    for (QByteArray at = real; at != "/" && !at.isEmpty(); at = DirName(at)) {
+        if (IsTrashFolder(at, homeTrash))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool InTrash(const QByteArray& path)
+{
+    const int dir = ::open(DirName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false; // nothing there to launch
+    const bool in = InTrashFolder(RealFolder(dir));
+    ::close(dir);
+    return in;
+}
+
+void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName)
+{
+    // Where the file really is decides, whichever view shows it and by whatever path: the folder
+    // is looked at once, and the entry is read through that very folder.
+    const int dir = ::open(DirName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(errno)));
+    const bool inTrash = InTrashFolder(RealFolder(dir));
+    QByteArray data;
+    platform::FileFacts facts;
+    int err = ENOENT;
+    if (!inTrash)
+        err = platform::ReadRegularFile("/proc/self/fd/" + QByteArray::number(dir) + '/' + BaseName(path), kMaxEntryBytes, data,
+                                        platform::rfNoFollow, &facts);
+    ::close(dir);
     if (inTrash) {
         OpenAsText(path, shownName);
         return;
     }
-    QByteArray data;
-    platform::FileFacts facts;
-    const int err = platform::ReadRegularFile(path, kMaxEntryBytes, data, platform::rfNoFollow, &facts);
     if (err == ENOENT)
         throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(err)));
     if (err != 0 || !Trusted(facts)) {
@@ -248,6 +313,10 @@ void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool
 
 void LaunchDesktopEntry(const QByteArray& file, const QString& shownName)
 {
+    if (InTrash(file)) {
+        OpenAsText(file, shownName);
+        return;
+    }
     const Gio::Api& gio = GioFor(shownName, "запустити");
     const Gio::ObjectPtr<GDesktopAppInfo> info(gio.desktop_app_info_new_from_filename(file.constData()));
     if (!info)

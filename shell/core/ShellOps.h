@@ -31,8 +31,11 @@ bool IsDesktopEntryName(const QByteArray& path);
 // Opens a desktop entry lying in a folder. It is launched only when it can be trusted, as
 // desktops decide it: a regular file (a symbolic link is not followed to decide), executable by
 // its owner, owned by the user or by root; and what runs is the very file that was checked. Any
-// other, and any in the Trash (inTrash), opens as the text it is.
-void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName, bool inTrash);
+// other, and any that lies in a trash folder at any depth (see InTrash), opens as the text it is.
+void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName);
+// The file lies in a trash folder, at any depth, by where it really is (links on the way followed):
+// the user's Trash, a volume's .Trash-$uid or .Trash/$uid. Nothing there is ever launched.
+bool InTrash(const QByteArray& path);
 // Opens a file as plain text, with the desktop's program for text files.
 void OpenAsText(const QByteArray& path, const QString& shownName);
 

@@ -8,9 +8,11 @@
 #include "UniqueFd.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -83,28 +85,152 @@ int ListNames(int dirFd, std::vector<QByteArray>& names)
     return err;
 }
 
-// Removes a file, a link or a whole folder tree. Links are removed, never followed; a folder of
-// ours that we may not write into is opened up first (as the owner may).
-int DeleteTree(int dirFd, const char* name)
+// How many folders of a tree being deleted are held open at once, the deepest ones; those above
+// are opened again by name when the walk comes back to them.
+constexpr std::size_t kHeldFolders = 16;
+
+struct DeleteLevel {
+    QByteArray name; // in the folder above
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int fd = -1;
+    std::vector<QByteArray> names;
+    std::size_t next = 0;
+};
+
+// Opens a folder found at name in dirFd for deleting what it holds: the very folder that was
+// looked at (dev, ino), opened up first when it is ours and we may not write into it.
+int OpenForDeleting(int dirFd, const char* name, const struct stat& st, int& fd)
+{
+    if (st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+    fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        const int err = ::fstat(fd, &now) != 0 ? errno : ESTALE; // swapped meanwhile
+        ::close(fd);
+        fd = -1;
+        return err;
+    }
+    return 0;
+}
+
+// Opens level i of the walk again, by names from the nearest open folder above it, checking that
+// each is still the folder it was. Only the deepest kHeldFolders stay open.
+int Reopen(int rootFd, std::vector<DeleteLevel>& levels, std::size_t i)
+{
+    std::size_t from = i;
+    while (from > 0 && levels[from - 1].fd < 0)
+        --from;
+    for (std::size_t k = from; k <= i; ++k) {
+        const int parent = k == 0 ? rootFd : levels[k - 1].fd;
+        const int fd = ::openat(parent, levels[k].name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != levels[k].dev || st.st_ino != levels[k].ino) {
+            ::close(fd);
+            return ESTALE;
+        }
+        levels[k].fd = fd;
+        if (k >= kHeldFolders && levels[k - kHeldFolders].fd >= 0) {
+            ::close(levels[k - kHeldFolders].fd);
+            levels[k - kHeldFolders].fd = -1;
+        }
+    }
+    return 0;
+}
+
+QByteArray LevelPath(const std::vector<DeleteLevel>& levels, const QByteArray& last)
+{
+    QByteArray path;
+    for (const DeleteLevel& l : levels)
+        path += l.name + '/';
+    return path + last;
+}
+
+// Removes a file, a link or a whole folder tree, at any depth with a bounded number of open
+// folders. Links are removed, never followed; a folder of ours that we may not write into is
+// opened up first (as the owner may). It never crosses into another file system: a folder on
+// another device stops it with EXDEV, its path (relative to dirFd) in *crossed.
+int DeleteTree(int dirFd, const char* name, QByteArray* crossed = nullptr)
 {
     struct stat st;
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode))
         return UnlinkAt(dirFd, name, 0);
-    if (st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
-    const Fd fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd < 0)
-        return errno;
-    std::vector<QByteArray> names;
-    if (const int err = ListNames(fd, names))
+    const dev_t dev = st.st_dev;
+    std::vector<DeleteLevel> levels;
+    auto closeAll = qScopeGuard([&] {
+        for (DeleteLevel& l : levels) {
+            if (l.fd >= 0)
+                ::close(l.fd);
+        }
+    });
+    // Pushes the folder `n` of the deepest level (or of dirFd) as a new level.
+    auto enter = [&](int parent, const QByteArray& n, const struct stat& at) {
+        DeleteLevel level{n, at.st_dev, at.st_ino, -1, {}, 0};
+        if (const int err = OpenForDeleting(parent, n.constData(), at, level.fd))
+            return err;
+        const int err = ListNames(level.fd, level.names);
+        levels.push_back(std::move(level));
+        if (levels.size() > kHeldFolders) {
+            int& old = levels[levels.size() - 1 - kHeldFolders].fd;
+            if (old >= 0) {
+                ::close(old);
+                old = -1;
+            }
+        }
         return err;
-    for (const QByteArray& n : names) {
-        if (const int err = DeleteTree(fd, n.constData()))
+    };
+    if (const int err = enter(dirFd, QByteArray(name), st))
+        return err;
+    while (!levels.empty()) {
+        const std::size_t top = levels.size() - 1;
+        if (levels[top].fd < 0) {
+            if (const int err = Reopen(dirFd, levels, top))
+                return err;
+        }
+        DeleteLevel& level = levels[top];
+        if (level.next < level.names.size()) {
+            const QByteArray n = level.names[level.next++];
+            struct stat at;
+            if (::fstatat(level.fd, n.constData(), &at, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                return errno;
+            }
+            if (!S_ISDIR(at.st_mode)) {
+                if (const int err = UnlinkAt(level.fd, n.constData(), 0); err != 0 && err != ENOENT)
+                    return err;
+                continue;
+            }
+            if (at.st_dev != dev) {
+                if (crossed)
+                    *crossed = LevelPath(levels, n);
+                return EXDEV;
+            }
+            if (const int err = enter(level.fd, n, at))
+                return err;
+            continue;
+        }
+        // Everything in it is gone: the folder itself goes from the one above.
+        const QByteArray done = level.name;
+        if (level.fd >= 0)
+            ::close(level.fd);
+        levels.pop_back();
+        if (!levels.empty() && levels.back().fd < 0) {
+            if (const int err = Reopen(dirFd, levels, levels.size() - 1))
+                return err;
+        }
+        const int parent = levels.empty() ? dirFd : levels.back().fd;
+        if (const int err = UnlinkAt(parent, done.constData(), AT_REMOVEDIR); err != 0 && err != ENOENT)
             return err;
     }
-    return UnlinkAt(dirFd, name, AT_REMOVEDIR);
+    return 0;
 }
 
 int CopyData(int from, int to)
@@ -310,6 +436,47 @@ bool OwnRealFolder(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
+// The real path of an open folder, as the system knows it.
+QByteArray RealPathOf(int fd)
+{
+    QByteArray buf(PATH_MAX, Qt::Uninitialized);
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
+    if (n <= 0 || n >= buf.size())
+        return {};
+    buf.truncate(n);
+    return buf.endsWith(" (deleted)") ? QByteArray() : buf;
+}
+
+// The first mount point at or under the folder name in dirFd (a mount of another file system,
+// or another view of one, such as a bind mount), as the mount table gives it; empty for none.
+QByteArray MountInside(int dirFd, const QByteArray& name)
+{
+    const Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray real = fd < 0 ? QByteArray() : RealPathOf(fd);
+    if (real.isEmpty())
+        return {};
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray table = mounts.readAll();
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 2)
+            continue;
+        const QByteArray at = UnescapeMountField(f[1]);
+        if (at == real || at.startsWith(real + '/'))
+            return at;
+    }
+    return {};
+}
+
+QString MountText(const QByteArray& mount)
+{
+    return QStringLiteral("у ньому змонтовано іншу файлову систему (%1); її файли не зачеплено, відмонтуйте її і спробуйте ще раз")
+        .arg(Quoted(QString::fromUtf8(mount)));
+}
+
 } // namespace
 
 void SetTrashStepFault(int n)
@@ -350,6 +517,66 @@ QByteArray TrashOriginalPath(const QByteArray& infoPath, const QByteArray& topdi
     if (infoPath.startsWith('/'))
         return infoPath;
     return topdir.isEmpty() ? QByteArray() : Join(topdir, infoPath);
+}
+
+QByteArray TrashRestoreTarget(const QByteArray& original, const QByteArray& topdir)
+{
+    if (!original.startsWith('/') || !UsablePath(original) || original == "/")
+        return {};
+    if (topdir.isEmpty())
+        return original;
+    QByteArray top = topdir;
+    while (top.size() > 1 && top.endsWith('/'))
+        top.chop(1);
+    if (!top.startsWith('/') || !UsablePath(top))
+        return {};
+    const QByteArray prefix = top == "/" ? top : top + '/';
+    return original.startsWith(prefix) && original.size() > prefix.size() ? original : QByteArray();
+}
+
+namespace {
+
+// The open folder lies inside the volume whose top is topdir: its real path under the top's, on
+// the top's own file system.
+bool FolderInsideVolume(int fd, const QByteArray& topdir)
+{
+    const Fd top(::open(topdir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat topSt, st;
+    if (top < 0 || fd < 0 || ::fstat(top, &topSt) != 0 || ::fstat(fd, &st) != 0 || topSt.st_dev != st.st_dev)
+        return false;
+    const QByteArray realTop = RealPathOf(top), real = RealPathOf(fd);
+    if (realTop.isEmpty() || real.isEmpty())
+        return false;
+    return real == realTop || real.startsWith(realTop == "/" ? realTop : realTop + '/');
+}
+
+// The same for the folder at dir, or the nearest one above it that exists (the folders on the way
+// are made later): no link on the way leads out of the volume.
+bool InsideVolume(const QByteArray& dir, const QByteArray& topdir)
+{
+    QByteArray at = dir;
+    struct stat st;
+    while (::lstat(at.constData(), &st) != 0 && at != "/")
+        at = DirName(at);
+    const Fd here(::open(at.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return FolderInsideVolume(here, topdir);
+}
+
+[[noreturn]] void FailOutsideVolume(const TrashEntry& e, const QByteArray& target)
+{
+    throw Exception(QStringLiteral("Не вдалося відновити %1: його початкове розташування %2 лежить поза диском %3, з Корзини "
+                                   "якого його взято, тож воно лишається в Корзині")
+                        .arg(Quoted(Shown(e)), Quoted(QString::fromUtf8(DirName(target))), Quoted(QString::fromUtf8(e.place.topdir))));
+}
+
+} // namespace
+
+void CheckRestoreTarget(const TrashEntry& e, const QByteArray& target)
+{
+    if (e.place.topdir.isEmpty())
+        return;
+    if (TrashRestoreTarget(target, e.place.topdir).isEmpty() || !InsideVolume(DirName(target), e.place.topdir))
+        FailOutsideVolume(e, target);
 }
 
 TrashInfo ReadTrashInfoFile(const QByteArray& file)
@@ -411,6 +638,7 @@ void RestoreTrashItem(const TrashEntry& e, const QByteArray& target)
     };
     if (!target.startsWith('/') || !UsablePath(target) || target == "/")
         fail(QStringLiteral("невідоме початкове розташування"));
+    CheckRestoreTarget(e, target);
     const QByteArray dir = DirName(target), base = BaseName(target);
     const QByteArray infoName = e.name + ".trashinfo";
     const Fd files(OpenPlaceDir(e.place, "files"));
@@ -425,6 +653,8 @@ void RestoreTrashItem(const TrashEntry& e, const QByteArray& target)
     const Fd to(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (to < 0)
         fail(ErrnoText(errno));
+    if (!e.place.topdir.isEmpty() && !FolderInsideVolume(to, e.place.topdir))
+        FailOutsideVolume(e, target); // a link swapped in on the way
     const QString taken = QStringLiteral("у папці %1 вже є %2").arg(Quoted(QString::fromUtf8(dir)), Quoted(QString::fromUtf8(base)));
     int err = RenameStep(files, e.name.constData(), to, base.constData());
     if (err == 0) {
@@ -473,32 +703,76 @@ void RestoreTrashItem(const TrashEntry& e, const QByteArray& target)
 
 void DeleteTrashItem(const TrashEntry& e)
 {
-    auto fail = [&](int err) {
-        throw Exception(QStringLiteral("Не вдалося видалити %1 назавжди: %2").arg(Quoted(Shown(e)), ErrnoText(err)));
-    };
+    const QString shown = Quoted(Shown(e));
+    auto failWith = [&](const QString& why) { throw Exception(QStringLiteral("Не вдалося видалити %1 назавжди: %2").arg(shown, why)); };
+    auto fail = [&](int err) { failWith(ErrnoText(err)); };
     const QByteArray infoName = e.name + ".trashinfo";
     const Fd files(OpenPlaceDir(e.place, "files"));
     const Fd info(OpenPlaceDir(e.place, "info"));
     if (files < 0)
         fail(errno);
-    struct stat st;
-    if (::fstatat(files, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    struct stat st, filesSt;
+    if (::fstatat(files, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(files, &filesSt) != 0)
         fail(errno);
+    // Another file system mounted in it (or on it): nothing of it is deleted, so that nothing
+    // on the mounted one is touched and the item stays whole in the Trash.
+    if (S_ISDIR(st.st_mode)) {
+        const QByteArray mount = st.st_dev != filesSt.st_dev ? Join(Join(e.place.dir, "files"), e.name) : MountInside(files, e.name);
+        if (!mount.isEmpty())
+            failWith(MountText(mount));
+    }
     const Fd expunged(OpenExpunged(e.place));
     if (expunged < 0)
         fail(errno);
+    // The item and its info file go aside together, into a folder of their own in expunged/: the
+    // item leaves the list in one step, and comes back with its info file if any step fails.
     QByteArray aside;
-    if (const int err = MoveAside(files, e.name, expunged, aside))
+    static unsigned counter = 0;
+    int err = EEXIST;
+    for (int tries = 0; tries < 1000 && err == EEXIST; ++tries) {
+        aside = "kv-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
+        err = MkdirAt(expunged, aside.constData(), 0700);
+    }
+    if (err != 0)
         fail(err);
+    const Fd box(::openat(expunged, aside.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (box < 0) {
+        err = errno;
+        ::unlinkat(expunged, aside.constData(), AT_REMOVEDIR);
+        fail(err);
+    }
+    bool infoAside = false;
     if (info >= 0) {
-        const int err = UnlinkAt(info, infoName.constData(), 0);
+        err = RenameStep(info, infoName.constData(), box, "info");
         if (err != 0 && err != ENOENT) {
-            RenameStep(expunged, aside.constData(), files, e.name.constData());
+            ::unlinkat(expunged, aside.constData(), AT_REMOVEDIR);
             fail(err);
         }
+        infoAside = err == 0;
     }
-    if (const int err = DeleteTree(expunged, aside.constData()))
+    auto putBack = [&](bool item) {
+        if (item)
+            RenameStep(box, "item", files, e.name.constData());
+        if (infoAside)
+            RenameStep(box, "info", info, infoName.constData());
+        DeleteTree(expunged, aside.constData()); // only what could not go back
+    };
+    err = RenameStep(files, e.name.constData(), box, "item");
+    if (err != 0) {
+        putBack(false);
         fail(err);
+    }
+    QByteArray crossed;
+    err = DeleteTree(box, "item", &crossed);
+    if (err != 0) {
+        // What is left of it goes back to the list, to be deleted again.
+        putBack(true);
+        if (err == EXDEV && !crossed.isEmpty())
+            failWith(MountText(Join(Join(Join(e.place.dir, "files"), e.name), crossed.mid(5))));
+        fail(err);
+    }
+    // The item is gone; its info file (aside, out of the list) goes now or with the next emptying.
+    DeleteTree(expunged, aside.constData());
 }
 
 void EmptyTrash()
@@ -542,8 +816,9 @@ void EmptyTrash()
             names.clear();
             if (expunged >= 0 && ListNames(expunged, names) == 0) {
                 for (const QByteArray& name : names) {
-                    if (const int err = DeleteTree(expunged, name.constData()))
-                        failed(ErrnoText(err));
+                    QByteArray crossed;
+                    if (const int err = DeleteTree(expunged, name.constData(), &crossed))
+                        failed(err == EXDEV && !crossed.isEmpty() ? MountText(Join(Join(place.dir, "expunged"), crossed)) : ErrnoText(err));
                 }
             }
         }

@@ -32,6 +32,11 @@ std::vector<TrashPlace> TrashPlaces();
 // relative one where none is allowed, or one with ".", ".." or empty steps.
 QByteArray TrashOriginalPath(const QByteArray& infoPath, const QByteArray& topdir);
 
+// Where an item of a trash may go back: its original path when that lies inside the trash's
+// volume (under topdir; any absolute path for the home trash, whose topdir is empty), else empty.
+// An info file of a volume's trash is anyone's bytes: it must not send an item elsewhere.
+QByteArray TrashRestoreTarget(const QByteArray& original, const QByteArray& topdir);
+
 // Reads an info file, only when it is a small regular file (a FIFO in its place never blocks).
 TrashInfo ReadTrashInfoFile(const QByteArray& file);
 
@@ -56,12 +61,18 @@ bool PathTaken(const QByteArray& path);
 // without an extension gets the number at the end. Empty when none can be found.
 QByteArray FreeName(const QByteArray& dir, const QByteArray& name, bool folder);
 
+// Throws, saying why, when target is no place for the item to go back to: an item of a volume's
+// trash goes back only inside that volume (no link on the way leading out of it either).
+void CheckRestoreTarget(const TrashEntry& entry, const QByteArray& target);
+
 // Puts the item back at target (its original path, or a free name beside it), making the
 // folders on the way that are gone. Never replaces: a taken name throws and changes nothing.
 // Across file systems it is copied and then removed from the Trash.
 void RestoreTrashItem(const TrashEntry& entry, const QByteArray& target);
-// Deletes the item (a folder with all it holds; links are removed, never followed) and then its
-// info file.
+// Deletes the item (a folder with all it holds, at any depth; links are removed, never followed)
+// and its info file. It never crosses into another file system mounted in it: that stops it
+// before anything is deleted, naming the mount. A failure at any step leaves the item (what is
+// left of it) in the Trash with its info file.
 void DeleteTrashItem(const TrashEntry& entry);
 // Deletes every item of every trash folder, and info files left without their items.
 void EmptyTrash();
