@@ -147,15 +147,23 @@ void SearchTree()
     TShellListView* view = Form1->ui->ShellListView1;
     platform::WalkReader reader(QFile::encodeName(SearchMask));
 
-    // The walk asks for the current directory once and then keeps its path itself: every step is
-    // one name down (never through a link) or back up to the folder it came from.
+    // The walk asks for the current directory at the start and then keeps its path itself: every
+    // step is one name down (never through a link) or back up to the folder it came from. Before
+    // a folder's path is shown, the system is asked where the walk really is: a folder on the way
+    // may have been moved meanwhile, and its old path may lead somewhere else by now.
     int error = 0;
     const QByteArray start = platform::GetCurrentDir(&error);
     const bool asked = error == 0;
     std::string path = (asked ? start : QFile::encodeName(SearchDir)).toStdString();
     if (path.empty() || path.back() != '/')
         path += '/';
-    std::string last; // the folder scanned last: SearchDir however the walk ends
+    std::string last;       // the folder scanned last: SearchDir however the walk ends
+    bool relocated = false; // the kept path was found wrong once: ask again on every way back
+
+    // The folder the list was last pointed at, and which folder that path led to then.
+    bool rootGiven = false;
+    std::string rootPath;
+    platform::DirId rootId;
 
     // The folders still to enter, of every open level, on the heap: depth costs no stack.
     platform::NameList folders;
@@ -180,6 +188,16 @@ void SearchTree()
         reader.Read(fd, files, folders, true);
         if (files.Size() == 0)
             return;
+        if (asked) {
+            bool moved = false;
+            if (const int code = platform::TrueCurrentDir(path, &moved))
+                throw EInOutError(code);
+            if (moved) {
+                relocated = true;
+                levels.back().pathLength = path.size();
+                last = path;
+            }
+        }
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
         const QString dir = QFile::decodeName(bytes);
         SearchDir = dir;
@@ -194,11 +212,25 @@ void SearchTree()
             else
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
             if (rootable && i == 0) {
-                view->setRoot(dir); // the same folder for the rest
+                try {
+                    view->setRoot(dir); // the same folder for the rest
+                } catch (const Exception&) {
+                    throw EInOutError(platform::kErrFileNotFound); // gone since the system named it
+                }
                 view->ExpectItems(files.Size() + (folders.Size() - mark.names));
+                rootGiven = platform::IdOfDirHandle(handle, rootId);
+                rootPath = path;
             }
             ++FoundCount;
         }
+    };
+    // The list reads its folder by path when the command ends: a path that no longer leads to the
+    // folder the walk found must not show what is there now.
+    const auto listStaysTrue = [&] {
+        if (!rootGiven || platform::PathLeadsTo(rootPath, rootId))
+            return true;
+        view->Clear();
+        return false;
     };
 
     try {
@@ -214,7 +246,10 @@ void SearchTree()
                     // Back to the folder the walk came from, not to whatever ".." is now.
                     if (const int code = platform::ReturnToDir(levels.back().handle))
                         throw EInOutError(code);
-                    path.resize(levels.back().pathLength);
+                    if (!relocated || platform::TrueCurrentDir(path) != 0)
+                        path.resize(levels.back().pathLength);
+                    else
+                        levels.back().pathLength = path.size();
                 }
                 continue;
             }
@@ -229,9 +264,12 @@ void SearchTree()
         }
     } catch (...) {
         SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
+        listStaysTrue();
         throw;
     }
     SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
+    if (!listStaysTrue())
+        throw EInOutError(platform::kErrFileNotFound);
 }
 
 QString SelectFolder(const QString& prompt)
