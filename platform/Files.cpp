@@ -592,7 +592,7 @@ void NameList::Truncate(Mark mark)
     m_bytes.resize(mark.bytes);
 }
 
-WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(4096) {}
+WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(8192) {} // 64 KiB
 
 void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
 {

@@ -160,10 +160,12 @@ void SearchTree()
     std::string last;       // the folder scanned last: SearchDir however the walk ends
     bool relocated = false; // the kept path was found wrong once: ask again on every way back
 
-    // The folder the list was last pointed at, and which folder that path led to then.
+    // The folder the list was last pointed at: its path, and the folder itself, held open by its
+    // level or, once the walk has left it, here.
     bool rootGiven = false;
     std::string rootPath;
-    platform::DirId rootId;
+    int rootHandle = -1;
+    int keptRoot = -1;
 
     // The folders still to enter, of every open level, on the heap: depth costs no stack.
     platform::NameList folders;
@@ -178,6 +180,7 @@ void SearchTree()
     const auto closeAll = qScopeGuard([&] {
         for (const Level& level : levels)
             platform::CloseDirHandle(level.handle);
+        platform::CloseDirHandle(keptRoot);
     });
 
     // Both scans of the folder just entered, from one reading of it.
@@ -218,7 +221,10 @@ void SearchTree()
                     throw EInOutError(platform::kErrFileNotFound); // gone since the system named it
                 }
                 view->ExpectItems(files.Size() + (folders.Size() - mark.names));
-                rootGiven = platform::IdOfDirHandle(handle, rootId);
+                platform::CloseDirHandle(keptRoot);
+                keptRoot = -1;
+                rootHandle = handle;
+                rootGiven = true;
                 rootPath = path;
             }
             ++FoundCount;
@@ -227,7 +233,9 @@ void SearchTree()
     // The list reads its folder by path when the command ends: a path that no longer leads to the
     // folder the walk found must not show what is there now.
     const auto listStaysTrue = [&] {
-        if (!rootGiven || platform::PathLeadsTo(rootPath, rootId))
+        platform::DirId id;
+        const int held = keptRoot >= 0 ? keptRoot : rootHandle;
+        if (!rootGiven || held < 0 || !platform::IdOfDirHandle(held, id) || platform::PathLeadsTo(rootPath, id))
             return true;
         view->Clear();
         return false;
@@ -240,7 +248,12 @@ void SearchTree()
             Level& level = levels.back();
             if (level.next == folders.Size()) {
                 folders.Truncate(level.mark);
-                platform::CloseDirHandle(level.handle);
+                if (level.handle == rootHandle) {
+                    keptRoot = rootHandle; // still wanted when the walk ends
+                    rootHandle = -1;
+                } else {
+                    platform::CloseDirHandle(level.handle);
+                }
                 levels.pop_back();
                 if (!levels.empty()) {
                     // Back to the folder the walk came from, not to whatever ".." is now.
