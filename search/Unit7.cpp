@@ -170,6 +170,7 @@ void SearchTree()
     // The folders still to enter, of every open level, on the heap: depth costs no stack.
     platform::NameList folders;
     platform::NameList files;
+    std::vector<QByteArrayView> plain;
     struct Level {
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
@@ -208,13 +209,22 @@ void SearchTree()
         const bool plainDir = !BytesNeedStandIn(bytes);
         // The list view takes text: a folder whose name is not text cannot be its root.
         const bool rootable = asked && QFile::encodeName(dir) == bytes;
+        // Names that need no stand-in go to the list together: dir + the name, as their bytes.
+        plain.clear();
+        const auto flush = [&] {
+            memo->AppendFileNames(bytes, plain.data(), qsizetype(plain.size()));
+            plain.clear();
+        };
         for (std::size_t i = 0; i < files.Size(); ++i) {
             const QByteArrayView name(files.Name(i), qsizetype(files.Length(i)));
-            if (plainDir && !BytesNeedStandIn(name))
-                memo->AppendFileName(bytes, name); // dir + the name, as its bytes
-            else
+            if (plainDir && !BytesNeedStandIn(name)) {
+                plain.push_back(name);
+            } else {
+                flush();
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
+            }
             if (rootable && i == 0) {
+                flush(); // the first line is in before the list is pointed at its folder
                 try {
                     view->setRoot(dir); // the same folder for the rest
                 } catch (const Exception&) {
@@ -229,6 +239,7 @@ void SearchTree()
             }
             ++FoundCount;
         }
+        flush();
     };
     // The list reads its folder by path when the command ends: a path that no longer leads to the
     // folder the walk found must not show what is there now.
