@@ -271,7 +271,7 @@ void SearchTree()
                     if (const int code = platform::ReturnToDir(levels.back().handle))
                         throw EInOutError(code);
                     if (!relocated || platform::TrueCurrentDir(path) != 0)
-                        path.resize(levels.back().pathLength);
+                        path.resize(std::min(path.size(), levels.back().pathLength));
                     else
                         levels.back().pathLength = path.size();
                 }
