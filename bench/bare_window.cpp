@@ -21,7 +21,10 @@ public:
                 [] {
                     timespec ts{};
                     clock_gettime(CLOCK_MONOTONIC, &ts);
-                    std::printf("painted %.3f wait 0\n", ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6);
+                    timespec cpu{};
+                    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                    std::printf("painted %.3f wait 0 cpu %.3f waitcpu 0\n", ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6,
+                                cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6);
                     if (const char* dump = std::getenv("KV_BENCH_SMAPS")) { // where the memory is, for a look
                         QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
                         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))

@@ -2,7 +2,7 @@
 // drawn its lines:
 //   bench_search DIR MASK [RUNS]
 // Prints the best of RUNS (warm) in milliseconds: the click alone, and click to lines shown (the
-// event loop run and the list painted). Then the memory: the result's text in bytes and the
+// event loop run and the list painted), also as CPU time (user + system, for a busy machine). Then the memory: the result's text in bytes and the
 // process's peak resident memory above what it held before the first search.
 // bench_search.sh runs the peers.
 #include "Controls.h"
@@ -34,6 +34,13 @@ long StatusKb(const char* field)
     return 0;
 }
 
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,9 +70,10 @@ int main(int argc, char** argv)
     reset.close();
     const long idleKb = StatusKb("VmRSS:");
 
-    double best = 1e300, bestShown = 1e300;
+    double best = 1e300, bestShown = 1e300, bestCpu = 1e300;
     qsizetype textBytes = 0;
     for (int i = 0; i < runs; ++i) {
+        const double cpu = CpuMs();
         QElapsedTimer t;
         t.start();
         Form7->SpeedButton1Click();
@@ -73,6 +81,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         memo->viewport()->repaint();
         const double shown = double(t.nsecsElapsed()) / 1e6;
+        bestCpu = std::min(bestCpu, CpuMs() - cpu);
         const int lines = memo->LineCount();
         if (lines != FoundCount || boxes != 0) {
             std::fprintf(stderr, "unexpected result: %d lines, %d found, %d boxes\n", lines, FoundCount, boxes);
@@ -85,8 +94,8 @@ int main(int argc, char** argv)
     // The text's size, a line at a time: the whole text made at once would be a peak of its own.
     for (int i = 0; i < memo->LineCount(); ++i)
         textBytes += memo->Line(i).toUtf8().size() + 1;
-    std::printf("found=%d click_ms=%.1f shown_ms=%.1f text_mb=%.1f idle_mb=%.1f peak_mb=%.1f peak_over_idle_mb=%.1f%s\n",
-                FoundCount, best, bestShown, double(textBytes) / 1048576.0, double(idleKb) / 1024.0,
+    std::printf("found=%d click_ms=%.1f shown_ms=%.1f shown_cpu_ms=%.1f text_mb=%.1f idle_mb=%.1f peak_mb=%.1f peak_over_idle_mb=%.1f%s\n",
+                FoundCount, best, bestShown, bestCpu, double(textBytes) / 1048576.0, double(idleKb) / 1024.0,
                 double(peakKb) / 1024.0, double(peakKb - idleKb) / 1024.0, peakReset ? "" : " (peak not reset)");
     ShutDown();
     return 0;

@@ -1,6 +1,9 @@
 #!/bin/bash
-# The search command against find and fd on the same generated trees, warm, in one run.
+# The search command against the floor of a walk, find and fd on the same generated trees, warm,
+# in one run.
 #   bench/bench_search.sh BUILD_DIR [TREE_DIR]
+# The floor (floor_walk, in C): openat + getdents64, the type from d_type only, fnmatch per name,
+# every match's path appended to one buffer, no sort: what the kernel makes a walk cost.
 # Tree: 20 000 folders (200 x 100), 200 000 files, every second folder holds one "*.log" file.
 # Run 1: mask *.log (10 000 matches). Run 2: mask *.* (200 000 matches).
 # Then one folder of 1 000 000 files, mask * (MILLION=0 leaves it out); made in /tmp and removed.
@@ -11,7 +14,8 @@ tree=${2:-/tmp/kv-bench-tree}
 runs=${RUNS:-5}
 million=${MILLION:-1}
 bin="$build/bench/bench_search"
-[ -x "$bin" ] || { echo "build bench_search first" >&2; exit 1; }
+floor="$build/bench/floor_walk"
+[ -x "$bin" ] && [ -x "$floor" ] || { echo "build bench_search and floor_walk first" >&2; exit 1; }
 command -v fdfind >/dev/null || { echo "fd (fdfind) is needed as a peer: apt-get install fd-find" >&2; exit 1; }
 
 if [ ! -f "$tree/.complete" ]; then
@@ -36,13 +40,16 @@ open(os.path.join(root, ".complete"), "w").close()
 PY
 fi
 
-ms() { # best wall time of a command over $runs runs, output discarded
-    local best=999999999 s e t
+ms() { # best wall time of a command over $runs runs, output discarded, then its best CPU time
+    local best=999999999 bestCpu=999999999 t c times
+    local TIMEFORMAT='%3R %3U %3S'
     for _ in $(seq "$runs"); do
-        s=$(date +%s%N); "$@" >/dev/null; e=$(date +%s%N)
-        t=$(( (e - s) / 1000 )); (( t < best )) && best=$t
+        times=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+        read -r t c <<<"$(awk '{ printf "%d %d", $1 * 1000000, ($2 + $3) * 1000000 }' <<<"$times")"
+        (( t < best )) && best=$t
+        (( c < bestCpu )) && bestCpu=$c
     done
-    awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
+    awk -v us="$best" -v cpu="$bestCpu" 'BEGIN { printf "%.1f %.1f", us / 1000, cpu / 1000 }'
 }
 
 field() { sed -E "s/.*$1=([0-9.]+).*/\\1/" <<<"$2"; }
@@ -51,31 +58,34 @@ field() { sed -E "s/.*$1=([0-9.]+).*/\\1/" <<<"$2"; }
 bench() {
     local dir=$1 mask=$2
     find "$dir" -name "$mask" >/dev/null # warm the caches
-    local count tf tfd out tk ts
+    local count tf tfd tfl cfl out tk ts
     count=$(find "$dir" -name "$mask" -type f | wc -l)
-    tf=$(ms find "$dir" -name "$mask")
-    tfd=$(ms fdfind --no-ignore --hidden --glob "$mask" "$dir")
+    read -r tfl cfl <<<"$(ms "$floor" "$dir" "$mask")"
+    tf=$(ms find "$dir" -name "$mask" | cut -d' ' -f1)
+    tfd=$(ms fdfind --no-ignore --hidden --glob "$mask" "$dir" | cut -d' ' -f1)
     out=$("$bin" "$dir" "$mask" "$runs")
     tk=$(field click_ms "$out")
     ts=$(field shown_ms "$out")
-    echo "mask $mask in $dir: $count files; find ${tf} ms, fd ${tfd} ms, search ${tk} ms, click to lines shown ${ts} ms"
+    echo "mask $mask in $dir: $count files; floor ${tfl} ms (CPU ${cfl}), find ${tf} ms, fd ${tfd} ms, search ${tk} ms, click to lines shown ${ts} ms (CPU $(field shown_cpu_ms "$out"))"
     echo "  $out"
-    awk -v k="$tk" -v s="$ts" -v f="$tf" -v d="$tfd" -v text="$(field text_mb "$out")" \
-        -v peak="$(field peak_over_idle_mb "$out")" -v judged="$3" 'BEGIN {
+    awk -v k="$tk" -v s="$ts" -v f="$tf" -v d="$tfd" -v fl="$tfl" -v cfl="$cfl" -v cs="$(field shown_cpu_ms "$out")" \
+        -v text="$(field text_mb "$out")" -v peak="$(field peak_over_idle_mb "$out")" -v judged="$3" 'BEGIN {
         r["search/find"] = k / f; r["shown/find"] = s / f; r["search/fd"] = k / d; r["shown/fd"] = s / d
-        r["fd/find"] = d / f; if (text > 0) r["peak memory/text"] = peak / text
+        r["fd/find"] = d / f; r["shown/floor"] = s / fl; r["shown CPU/floor CPU"] = cs / cfl
+        if (text > 0) r["peak memory/text"] = peak / text
         n = split(judged, items, ",")
         for (i = 1; i <= n; ++i) { split(items[i], p, ":"); target[p[1]] = p[2] }
         for (name in r) {
-            line = sprintf("  ratio %-17s %6.2f", name, r[name])
+            line = sprintf("  ratio %-20s %6.2f", name, r[name])
             if (name in target)
                 line = line sprintf("   target <= %.2f  %s", target[name], r[name] <= target[name] ? "met" : "MISSED")
             print line
         } }' | sort
 }
 
-bench "$tree" '*.log' "search/fd:1.0"
-bench "$tree" '*.*' "shown/find:1.0"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+bench "$tree" '*.log' "search/fd:1.0,shown/floor:1.3"
+bench "$tree" '*.*' "shown/find:1.0,shown/floor:1.4"
 
 if [ "$million" = 1 ]; then
     big=$(mktemp -d /tmp/kv-bench-million.XXXXXX)
@@ -90,3 +100,4 @@ PY
     rm -rf "$big"
     trap - EXIT
 fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -1,7 +1,9 @@
-// Start-up cost: time from process start to the first paint of the main window, and peak
-// memory, for the real program and for a bare Qt program that shows one empty window, run in
-// turn by this same driver. The program's deliberate wait for the next whole second is measured
-// and printed apart, not counted.
+// Start-up cost: time from process start to the first paint of the main window, the CPU time
+// (user + system, every thread) spent until then, and peak memory, for the real program and for
+// a bare Qt program that shows one empty window, run in turn by this same driver. Every program
+// runs on one core (the first of the driver's, or KV_BENCH_CORE), so that a second core that
+// happens to be free does not hide work. The program's deliberate wait for the next whole second
+// is measured and printed apart, not counted.
 #include "Project1.h"
 #include "TApplication.h"
 #include "TestSeams.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sched.h>
 #include <cstring>
 #include <ctime>
 #include <spawn.h>
@@ -35,21 +38,29 @@ double NowMs()
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+double ClockMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 // Prints the moment of the first paint of `w` and ends the loop.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(double waitMs) : m_waitMs(waitMs) {}
+    FirstPaint(double waitMs, double waitCpuMs) : m_waitMs(waitMs), m_waitCpuMs(waitCpuMs) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
             static_cast<QWidget*>(o)->removeEventFilter(this);
             // Reported once the whole paint, children included, has been done and flushed.
-            const double wait = m_waitMs;
+            const double wait = m_waitMs, waitCpu = m_waitCpuMs;
             QMetaObject::invokeMethod(
                 qApp,
-                [wait] {
-                    std::printf("painted %.3f wait %.3f\n", NowMs(), wait);
+                [wait, waitCpu] {
+                    std::printf("painted %.3f wait %.3f cpu %.3f waitcpu %.3f\n", NowMs(), wait,
+                                ClockMs(CLOCK_PROCESS_CPUTIME_ID), waitCpu);
                     if (const char* dump = std::getenv("KV_BENCH_SMAPS")) { // where the memory is, for a look
                         QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
                         QFile status(QStringLiteral("/proc/self/status"));
@@ -66,20 +77,26 @@ public:
 
 private:
     double m_waitMs;
+    double m_waitCpuMs;
     bool m_done = false;
 };
 
 int Program(int argc, char** argv, bool turnAtOnce)
 {
     // Measure the start-up wait through the tick counter it reads.
-    static double first = -1, last = -1;
+    // The wait is a tight loop: its CPU time is the thread's own while it reads the counter.
+    static double first = -1, last = -1, firstCpu = -1, lastCpu = -1;
     static bool atOnce = turnAtOnce;
     static int reads = 0;
     platform::SetTickSource([] {
         const double t = NowMs();
-        if (first < 0)
+        const double c = ClockMs(CLOCK_THREAD_CPUTIME_ID);
+        if (first < 0) {
             first = t;
+            firstCpu = c;
+        }
         last = t;
+        lastCpu = c;
         // "At once": the counter stands in the last millisecond of a second and turns on its
         // next read, so no work can hide inside the wait.
         if (atOnce)
@@ -90,7 +107,7 @@ int Program(int argc, char** argv, bool turnAtOnce)
     std::unique_ptr<FirstPaint> probe;
     return ProgramMain(argc, argv, [&] {
         platform::SetTickSource({});
-        probe = std::make_unique<FirstPaint>(last - first);
+        probe = std::make_unique<FirstPaint>(last - first, lastCpu - firstCpu);
         Form1->installEventFilter(probe.get());
     });
 }
@@ -98,6 +115,7 @@ int Program(int argc, char** argv, bool turnAtOnce)
 struct Sample {
     double ms;
     double waitMs;
+    double cpuMs;
     long peakKb;
 };
 
@@ -129,11 +147,12 @@ bool RunChild(const char* program, const char* mode, Sample& out)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    double painted = 0, wait = 0;
+    double painted = 0, wait = 0, cpu = 0, waitCpu = 0;
     const auto at = text.find("painted ");
-    if (at == std::string::npos || std::sscanf(text.c_str() + at, "painted %lf wait %lf", &painted, &wait) != 2)
+    if (at == std::string::npos
+        || std::sscanf(text.c_str() + at, "painted %lf wait %lf cpu %lf waitcpu %lf", &painted, &wait, &cpu, &waitCpu) != 4)
         return false;
-    out = {painted - start - wait, wait, usage.ru_maxrss};
+    out = {painted - start - wait, wait, cpu - waitCpu, usage.ru_maxrss};
     return true;
 }
 
@@ -162,7 +181,35 @@ int main(int argc, char** argv)
     std::string bare(self);
     bare = bare.substr(0, bare.rfind('/') + 1) + "bare_window";
 
-    std::vector<double> bareMs, progMs, waits, bareKb, progKb, textMs, textKb, onceMs, onceKb;
+    // One core for the driver and every child it starts.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    int core = -1;
+    for (int c = 0; c < CPU_SETSIZE && core < 0; ++c)
+        if (CPU_ISSET(c, &cores))
+            core = c;
+    if (const char* chosen = std::getenv("KV_BENCH_CORE"))
+        core = std::atoi(chosen);
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    if (sched_setaffinity(0, sizeof cores, &cores) != 0) {
+        std::fprintf(stderr, "cannot pin to core %d\n", core);
+        return 1;
+    }
+
+    struct Series {
+        std::vector<double> ms, cpu, kb, wait;
+        void Add(const Sample& s)
+        {
+            ms.push_back(s.ms);
+            cpu.push_back(s.cpuMs);
+            kb.push_back(double(s.peakKb));
+            wait.push_back(s.waitMs);
+        }
+    };
+    Series bareS, textS, progS, onceS;
     for (int i = 0; i < runs; ++i) {
         Sample b{}, p{}, t{}, o{};
         if (!RunChild(bare.c_str(), "", b) || !RunChild(self, "--program", p) || !RunChild(bare.c_str(), "text", t)
@@ -170,31 +217,38 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a child did not report its first paint\n");
             return 1;
         }
-        bareMs.push_back(b.ms);
-        bareKb.push_back(double(b.peakKb));
-        progMs.push_back(p.ms);
-        progKb.push_back(double(p.peakKb));
-        waits.push_back(p.waitMs);
-        textMs.push_back(t.ms);
-        textKb.push_back(double(t.peakKb));
-        onceMs.push_back(o.ms);
-        onceKb.push_back(double(o.peakKb));
+        bareS.Add(b);
+        progS.Add(p);
+        textS.Add(t);
+        onceS.Add(o);
     }
-    const double bt = Median(bareMs), pt = Median(progMs), bm = Median(bareKb), pm = Median(progKb);
-    std::printf("platform: %s, %d runs, medians\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
-    std::printf("bare Qt window : first paint %8.1f ms   peak %8.0f KiB\n", bt, bm);
-    std::printf("bare + 1 label : first paint %8.1f ms   peak %8.0f KiB   (the same window with one line of text)\n",
-                Median(textMs), Median(textKb));
-    std::printf("kvarlet        : first paint %8.1f ms   peak %8.0f KiB   (start-up wait %.1f ms, excluded)\n", pt, pm, Median(waits));
-    std::printf("kvarlet, no wait: first paint %7.1f ms   peak %8.0f KiB   (the counter turns at once: nothing overlaps the wait)\n",
-                Median(onceMs), Median(onceKb));
-    std::printf("ratio          : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", pt / bt, pm / bm);
-    std::printf("ratio, no wait : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", Median(onceMs) / bt,
-                Median(onceKb) / bm);
+    std::printf("platform: %s, %d runs, medians, every program on core %d alone\n",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData(), runs, core);
+    const auto row = [](const char* name, const Series& s, const char* note) {
+        std::printf("%-16s: first paint %7.1f ms   CPU %7.1f ms   peak %8.0f KiB   %s\n", name, Median(s.ms), Median(s.cpu),
+                    Median(s.kb), note);
+    };
+    row("bare Qt window", bareS, "");
+    row("bare + 1 label", textS, "(the same window with one line of text)");
+    char waitNote[96];
+    std::snprintf(waitNote, sizeof waitNote, "(start-up wait %.1f ms, excluded)", Median(progS.wait));
+    row("kvarlet", progS, waitNote);
+    row("kvarlet, no wait", onceS, "(the counter turns at once: nothing overlaps the wait)");
+    const double bt = Median(bareS.ms), bm = Median(bareS.kb);
+    std::printf("ratio to bare  : time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", Median(progS.ms) / bt,
+                Median(progS.kb) / bm);
+    std::printf("ratio to bare, no wait: time %.2fx (target <= 2.00)   memory %.2fx (target <= 1.50)\n", Median(onceS.ms) / bt,
+                Median(onceS.kb) / bm);
     // Any program that shows text pays for the fonts: the fair peer is the window with one line.
-    const double tt = Median(textMs), tm = Median(textKb);
-    std::printf("ratio to 1 label: time %.2fx (target <= 1.50)   memory %.2fx (target <= 1.50)\n", pt / tt, pm / tm);
-    std::printf("ratio to 1 label, no wait: time %.2fx (target <= 1.50)   memory %.2fx (target <= 1.50)\n", Median(onceMs) / tt,
-                Median(onceKb) / tm);
+    bool met = true;
+    const auto judged = [&](const char* name, const Series& s) {
+        const double time = Median(s.ms) / Median(textS.ms), cpu = Median(s.cpu) / Median(textS.cpu),
+                     memory = Median(s.kb) / Median(textS.kb);
+        met = met && time <= 1.30 && cpu <= 1.30 && memory <= 1.15;
+        std::printf("%-26s: time %.2fx   CPU %.2fx (targets <= 1.30)   memory %.2fx (target <= 1.15)\n", name, time, cpu, memory);
+    };
+    judged("ratio to 1 label", progS);
+    judged("ratio to 1 label, no wait", onceS);
+    std::printf("%s\n", met ? "all targets against the 1-label window met" : "TARGETS MISSED");
     return 0;
 }

@@ -349,6 +349,41 @@ void CloseDirHandle(int handle)
         ::close(handle);
 }
 
+int TrueCurrentDir(std::string& path, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf))
+        return errno == ERANGE ? kErrFilenameExcedRange : ErrorCodeFor(errno);
+    const std::size_t length = std::strlen(buf);
+    const bool root = length == 1; // "/" already ends in its "/"
+    if (path.size() == length + (root ? 0 : 1) && std::memcmp(path.data(), buf, length) == 0)
+        return 0;
+    path.assign(buf, length);
+    if (!root)
+        path.push_back('/');
+    if (changed)
+        *changed = true;
+    return 0;
+}
+
+bool IdOfDirHandle(int handle, DirId& id)
+{
+    struct stat st;
+    if (handle < 0 || ::fstat(handle, &st) != 0)
+        return false;
+    id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    return true;
+}
+
+bool PathLeadsTo(const std::string& path, const DirId& id)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == id.device
+           && std::uint64_t(st.st_ino) == id.inode;
+}
+
 int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& out, int flags, FileFacts* facts)
 {
     out.clear();
@@ -486,7 +521,7 @@ void NameList::Truncate(Mark mark)
     m_bytes.resize(mark.bytes);
 }
 
-WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(4096) {}
+WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(8192) {} // 64 KiB
 
 void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
 {

@@ -53,6 +53,21 @@ int ReturnToDir(int handle);
 // Lets go of a handle from EnterSubDir or CurrentDirHandle.
 void CloseDirHandle(int handle);
 
+// The path of the current directory as the system knows it, for a walk that keeps the path
+// itself: `path` (absolute, ending in "/") stays when it is the system's, else it becomes the
+// system's (a folder on the way was moved; *changed is then set). Returns 0, or the error code
+// when the system can give no path (2 for a folder removed meanwhile), and `path` stays.
+int TrueCurrentDir(std::string& path, bool* changed = nullptr);
+
+// Which folder a handle holds, to tell later whether a path still leads to it.
+struct DirId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+bool IdOfDirHandle(int handle, DirId& id);
+// Whether `path` leads to that folder now, through links too, as a reader of the path would go.
+bool PathLeadsTo(const std::string& path, const DirId& id);
+
 // Reads an outside data file whole, only when it is a regular file of at most maxBytes bytes. It
 // is opened without blocking and without taking a terminal, so a FIFO or a device in its place
 // never stalls the program. Returns 0, or an errno: EINVAL for anything but a regular file,

@@ -7,6 +7,7 @@ packages=(
   libgl-dev libxkbcommon-dev libglib2.0-dev libfontconfig-dev libxcb1-dev libxcb-shape0-dev
   fonts-liberation fonts-urw-base35 fonts-dejavu-core
   xvfb xauth imagemagick
+  fd-find
   openbox libxcb-xtest0-dev
 )
 missing=()

@@ -143,19 +143,30 @@ void SearchTree(TMemo* memo, TShellListView* view)
 {
     platform::WalkReader reader(QFile::encodeName(SearchMask));
 
-    // The walk asks for the current directory once and then keeps its path itself: every step is
-    // one name down (never through a link) or back up to the folder it came from.
+    // The walk asks for the current directory at the start and then keeps its path itself: every
+    // step is one name down (never through a link) or back up to the folder it came from. Before
+    // a folder's path is shown, the system is asked where the walk really is: a folder on the way
+    // may have been moved meanwhile, and its old path may lead somewhere else by now.
     int error = 0;
     const QByteArray start = platform::GetCurrentDir(&error);
     const bool asked = error == 0;
     std::string path = (asked ? start : QFile::encodeName(SearchDir)).toStdString();
     if (path.empty() || path.back() != '/')
         path += '/';
-    std::string last; // the folder scanned last: SearchDir however the walk ends
+    std::string last;       // the folder scanned last: SearchDir however the walk ends
+    bool relocated = false; // the kept path was found wrong once: ask again on every way back
+
+    // The folder the list was last pointed at: its path, and the folder itself, held open by its
+    // level or, once the walk has left it, here.
+    bool rootGiven = false;
+    std::string rootPath;
+    int rootHandle = -1;
+    int keptRoot = -1;
 
     // The folders still to enter, of every open level, on the heap: depth costs no stack.
     platform::NameList folders;
     platform::NameList files;
+    std::vector<QByteArrayView> plain;
     struct Level {
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
@@ -166,6 +177,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
     const auto closeAll = qScopeGuard([&] {
         for (const Level& level : levels)
             platform::CloseDirHandle(level.handle);
+        platform::CloseDirHandle(keptRoot);
     });
 
     // Both scans of the folder just entered, from one reading of it.
@@ -176,6 +188,16 @@ void SearchTree(TMemo* memo, TShellListView* view)
         reader.Read(fd, files, folders, true);
         if (files.Size() == 0)
             return;
+        if (asked) {
+            bool moved = false;
+            if (const int code = platform::TrueCurrentDir(path, &moved))
+                throw EInOutError(code);
+            if (moved) {
+                relocated = true;
+                levels.back().pathLength = path.size();
+                last = path;
+            }
+        }
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
         const QString dir = QFile::decodeName(bytes);
         SearchDir = dir;
@@ -183,18 +205,47 @@ void SearchTree(TMemo* memo, TShellListView* view)
         const bool plainDir = !BytesNeedStandIn(bytes);
         // The list view takes text: a folder whose name is not text cannot be its root.
         const bool rootable = asked && QFile::encodeName(dir) == bytes;
+        // Names that need no stand-in go to the list together: dir + the name, as their bytes.
+        plain.clear();
+        const auto flush = [&] {
+            memo->AppendFileNames(bytes, plain.data(), qsizetype(plain.size()));
+            plain.clear();
+        };
         for (std::size_t i = 0; i < files.Size(); ++i) {
             const QByteArrayView name(files.Name(i), qsizetype(files.Length(i)));
-            if (plainDir && !BytesNeedStandIn(name))
-                memo->AppendFileName(bytes, name); // dir + the name, as its bytes
-            else
+            if (plainDir && !BytesNeedStandIn(name)) {
+                plain.push_back(name);
+            } else {
+                flush();
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
+            }
             if (rootable && i == 0) {
-                view->setRoot(dir); // the same folder for the rest
+                flush(); // the first line is in before the list is pointed at its folder
+                try {
+                    view->setRoot(dir); // the same folder for the rest
+                } catch (const Exception&) {
+                    throw EInOutError(platform::kErrFileNotFound); // gone since the system named it
+                }
                 view->ExpectItems(files.Size() + (folders.Size() - mark.names));
+                platform::CloseDirHandle(keptRoot);
+                keptRoot = -1;
+                rootHandle = handle;
+                rootGiven = true;
+                rootPath = path;
             }
             ++FoundCount;
         }
+        flush();
+    };
+    // The list reads its folder by path when the command ends: a path that no longer leads to the
+    // folder the walk found must not show what is there now.
+    const auto listStaysTrue = [&] {
+        platform::DirId id;
+        const int held = keptRoot >= 0 ? keptRoot : rootHandle;
+        if (!rootGiven || held < 0 || !platform::IdOfDirHandle(held, id) || platform::PathLeadsTo(rootPath, id))
+            return true;
+        view->Clear();
+        return false;
     };
 
     try {
@@ -204,13 +255,21 @@ void SearchTree(TMemo* memo, TShellListView* view)
             Level& level = levels.back();
             if (level.next == folders.Size()) {
                 folders.Truncate(level.mark);
-                platform::CloseDirHandle(level.handle);
+                if (level.handle == rootHandle) {
+                    keptRoot = rootHandle; // still wanted when the walk ends
+                    rootHandle = -1;
+                } else {
+                    platform::CloseDirHandle(level.handle);
+                }
                 levels.pop_back();
                 if (!levels.empty()) {
                     // Back to the folder the walk came from, not to whatever ".." is now.
                     if (const int code = platform::ReturnToDir(levels.back().handle))
                         throw EInOutError(code);
-                    path.resize(levels.back().pathLength);
+                    if (!relocated || platform::TrueCurrentDir(path) != 0)
+                        path.resize(std::min(path.size(), levels.back().pathLength));
+                    else
+                        levels.back().pathLength = path.size();
                 }
                 continue;
             }
@@ -225,9 +284,12 @@ void SearchTree(TMemo* memo, TShellListView* view)
         }
     } catch (...) {
         SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
+        listStaysTrue();
         throw;
     }
     SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
+    if (!listStaysTrue())
+        throw EInOutError(platform::kErrFileNotFound);
 }
 
 QString SelectFolder(const QString& prompt)

@@ -119,6 +119,8 @@ private slots:
     void folderRemovedDuringWalk();
     void folderMovedDuringWalk_data();
     void folderMovedDuringWalk();
+    void folderSwappedForLinkDuringWalk_data();
+    void folderSwappedForLinkDuringWalk();
     void startFolderThroughLink();
     void deeperThanPathLimit();
     void relativeStartFolder();
@@ -481,6 +483,61 @@ void TestSearch::folderMovedDuringWalk()
     QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()));
     // It stays in the folder it was scanning, wherever that went, and never in a foreign one.
     QCOMPARE(platform::GetCurrentDir(), elsewhere.path() + "/deeper");
+}
+
+void TestSearch::folderSwappedForLinkDuringWalk_data()
+{
+    QTest::addColumn<QByteArray>("when"); // the change of directory the swap happens at
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("while the walk is inside it: the lines name where it went") << QByteArray("deeper") << false;
+    QTest::newRow("after its matches were listed: the list must not follow the link") << QByteArray("..2") << true;
+}
+
+void TestSearch::folderSwappedForLinkDuringWalk()
+{
+    QFETCH(QByteArray, when);
+    QFETCH(bool, failed);
+    // "sub" is moved away and a link to a foreign tree with a "deeper" of its own put at its name.
+    testtree::TempTree elsewhere, foreign;
+    QVERIFY(elsewhere.isValid() && foreign.isValid());
+    MakeDir(foreign.path() + "/deeper");
+    Touch(foreign.path() + "/deeper/d.txt");
+    Touch(foreign.path() + "/deeper/foreign.txt");
+    const QByteArray r = m_tree->path();
+    int ups = 0;
+    platform::SetChangeDirFault([&](const QByteArray& p) {
+        const QByteArray step = p == ".." ? ".." + QByteArray::number(++ups) : p;
+        if (step == when) {
+            if (::rename((r + "/sub").constData(), (elsewhere.path() + "/moved").constData()) != 0
+                || ::symlink(foreign.path().constData(), (r + "/sub").constData()) != 0)
+                return EIO;
+        }
+        return 0;
+    });
+    Search(QStringLiteral("*.txt"), Root());
+
+    // Never the foreign tree, in the lines or in the list.
+    for (const QString& line : F7()->Memo1->Lines())
+        QVERIFY2(!line.contains(QStringLiteral("foreign")), qPrintable(line));
+    QVERIFY(!F1()->ShellListView1->ItemNames().contains(QStringLiteral("foreign.txt")));
+    QStringList expected = ExpectedLines(Root());
+    if (!failed) {
+        QVERIFY(m_boxes->boxes.empty());
+        expected.last() = elsewhere.pathText() + QStringLiteral("/moved/deeper/d.txt");
+        QCOMPARE(F7()->Memo1->Lines(), expected);
+        QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
+        QCOMPARE(F1()->ShellListView1->Root(), elsewhere.pathText() + QStringLiteral("/moved/deeper/"));
+        QCOMPARE(F1()->ShellListView1->ItemNames(), QStringList{QStringLiteral("d.txt")});
+        QCOMPARE(SearchDir, elsewhere.pathText() + QStringLiteral("/moved/deeper/"));
+        QCOMPARE(platform::GetCurrentDir(), r);
+        return;
+    }
+    // The walk's own error, not the list's.
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(F7()->Memo1->Lines(), expected);
+    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);
+    QCOMPARE(F7()->Label4->text(), QString());
 }
 
 void TestSearch::startFolderThroughLink()

@@ -139,14 +139,52 @@ void TMemo::Appended(bool follow)
     }
 }
 
+namespace {
+// Names that are plain UTF-8 go in as they are; anything the decoding changes (invalid bytes,
+// a leading byte order mark, breaks other than "\n") goes the long way.
+bool PlainName(QByteArrayView s)
+{
+    return !s.startsWith("\xEF\xBB\xBF") && !s.contains('\r') && !s.contains("\xE2\x80\xA9") && s.isValidUtf8();
+}
+} // namespace
+
+void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    if (!PlainName(head)) {
+        for (qsizetype i = 0; i < count; ++i)
+            AppendFileName(head, tails[i]);
+        return;
+    }
+    // Appending keeps a caret that follows the end following it, and one that does not where it
+    // is: asked once, it holds for every line.
+    const bool follow = FollowsEnd();
+    bool added = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!PlainName(tails[i])) {
+            if (added)
+                Appended(follow);
+            added = false;
+            AppendFileName(head, tails[i]);
+            continue;
+        }
+        if (!m_blank) {
+            m_text.append('\n');
+            m_starts.push_back(m_text.size());
+        }
+        m_blank = false;
+        AppendBytes(head.data(), head.size());
+        AppendBytes(tails[i].data(), tails[i].size());
+        added = true;
+    }
+    if (added)
+        Appended(follow);
+}
+
 void TMemo::AppendFileName(QByteArrayView head, QByteArrayView tail)
 {
-    // Names that are plain UTF-8 go in as they are; anything the decoding changes (invalid bytes,
-    // a leading byte order mark, breaks other than "\n") goes the long way.
-    auto plain = [](QByteArrayView s) {
-        return !s.startsWith("\xEF\xBB\xBF") && !s.contains('\r') && !s.contains("\xE2\x80\xA9") && s.isValidUtf8();
-    };
-    if (!plain(head) || !plain(tail)) {
+    if (!PlainName(head) || !PlainName(tail)) {
         AppendLine(QFile::decodeName(head.toByteArray()) + QFile::decodeName(tail.toByteArray()));
         return;
     }

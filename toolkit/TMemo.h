@@ -31,6 +31,8 @@ public:
     // The line QFile::decodeName(head) + QFile::decodeName(tail) makes, without making it when
     // the bytes are plain UTF-8: a path and a file name, as a file system holds them.
     void AppendFileName(QByteArrayView head, QByteArrayView tail);
+    // The same for several names in one folder, in order, with the caret and the bars seen to once.
+    void AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qsizetype count);
     void Clear();
     int LineCount() const;
     QStringList Lines() const;
