@@ -8,6 +8,7 @@ packages=(
   fonts-liberation fonts-urw-base35 fonts-dejavu-core
   xvfb xauth imagemagick
   openbox libxcb-xtest0-dev
+  tint2 xfwm4 xfce4-panel dbus
 )
 missing=()
 for p in "${packages[@]}"; do
