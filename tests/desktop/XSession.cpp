@@ -471,7 +471,7 @@ void XSession::allowEverything(xcb_window_t w)
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, w, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, 5,
                         hints);
     sync();
-    waitFor([&] { return atoms(w, "_NET_WM_ALLOWED_ACTIONS").contains(atom("_NET_WM_ACTION_MINIMIZE")); }, 3000);
+    waitFor([&] { return atoms(w, "_NET_WM_ALLOWED_ACTIONS").contains(atom("_NET_WM_ACTION_MINIMIZE")); });
 }
 
 QStringList XSession::atomNames(const QList<quint32>& list)

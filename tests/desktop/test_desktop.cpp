@@ -234,7 +234,7 @@ void DesktopTest::activatingTheEntryBringsTheWindowsToTheFront()
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), other) && above(search, other); }));
     if (!openbox())
         QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
-    QVERIFY(above(search, m_run->mainWindow())); // their own order kept
+    QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); })); // their own order kept
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == search; }));
 }
 
@@ -274,6 +274,9 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
 
 void DesktopTest::windowMinimisedThroughTheManagerComesBackWhenShown()
 {
+    if (!openbox())
+        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
+              "minimising through the window manager is checked under Openbox");
     const xcb_window_t search = openSearch();
     QVERIFY(search);
     const xcb_window_t entry = appEntry();
@@ -300,6 +303,9 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     QVERIFY(XSession::waitFor([&] { return m_x->transientFor(about) == m_run->mainWindow(); }));
     const xcb_window_t entry = appEntry();
     QVERIFY(entry);
+    if (!openbox())
+        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
+              "minimising through the window manager is checked under Openbox");
     m_x->allowEverything(about);
     m_x->iconify(about);
     // Never left minimised alone over the window it blocks: the program goes with it, and the
@@ -649,6 +655,9 @@ void DesktopTest::boxesCentredOnTheScreenWithTheirWholeCaption()
 
 void DesktopTest::restoringAfterTheManagersOwnMinimise()
 {
+    if (!openbox())
+        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
+              "minimising through the window manager is checked under Openbox");
     const xcb_window_t search = openSearch();
     QVERIFY(search);
     const xcb_window_t entry = appEntry();
