@@ -9,6 +9,7 @@ packages=(
   xvfb xauth imagemagick
   fd-find
   openbox libxcb-xtest0-dev
+  tint2 xfwm4 xfce4-panel dbus
 )
 missing=()
 for p in "${packages[@]}"; do

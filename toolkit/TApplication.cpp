@@ -9,9 +9,13 @@
 #include "TForm.h"
 #include "WindowSystem.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -35,12 +39,43 @@ QPalette FixedPalette()
     return p;
 }
 
+// The window of the program's taskbar entry. Closing the entry closes the main window, which
+// ends the program as its own close button does.
+class AppWindow : public QWindow {
+public:
+    using QWindow::QWindow;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Close) {
+            e->ignore(); // the entry stays until the program ends
+            QTimer::singleShot(0, Application, [] {
+                if (Application && Application->MainForm())
+                    Application->MainForm()->Close();
+            });
+            return true;
+        }
+        return QWindow::event(e);
+    }
+};
+
+// A window of the program that a window manager manages: not a menu, tip or splash of Qt's.
+bool IsManagedWindow(const QWidget* w)
+{
+    if (!w->isWindow())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
+}
+
 } // namespace
 
 TApplication::TApplication()
 {
     Application = this;
     if (qApp) {
+        qApp->installEventFilter(this); // every window of the program, the toolkit's or Qt's
         qApp->setQuitOnLastWindowClosed(false); // only the main window ends the program
         QApplication::setStyle(QStringLiteral("Fusion")); // the same look on every desktop
         QApplication::setPalette(FixedPalette());
@@ -57,6 +92,8 @@ TApplication::TApplication()
 TApplication::~TApplication()
 {
     Prefetch::Finish(); // no decoding left running while the windows go
+    if (qApp)
+        qApp->removeEventFilter(this);
     delete m_appWindow;
     m_appWindow = nullptr;
     while (!m_forms.empty()) {
@@ -102,7 +139,7 @@ void TApplication::CreateApplicationWindow()
     if (m_appWindow || !WindowSystem::IsX11())
         return;
     // The program's one taskbar entry: listed by the window manager, never drawn.
-    auto* w = new QWindow();
+    auto* w = new AppWindow();
     w->setFlags(Qt::Window | Qt::FramelessWindowHint);
     w->setGeometry(0, 0, 1, 1);
     if (m_mainForm)
@@ -113,12 +150,51 @@ void TApplication::CreateApplicationWindow()
     connect(w, &QWindow::windowStateChanged, this, [this](Qt::WindowState s) { AppWindowStateChanged(s); });
     connect(w, &QWindow::activeChanged, this, [this, w] {
         if (w->isActive())
-            BringToFront();
+            AppWindowActivated();
     });
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_batch; });
+    WindowSystem::WatchFocus([this](QWindow* window, bool in) { FocusMoved(window, in); });
     m_appWindow = w;
     if (m_mainForm)
         m_mainForm->setWindowIconText(QString());
     w->show();
+    // Windows shown before the entry existed are owned by it from now on.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && IsManagedWindow(top))
+            ShownWindow(top);
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ShowToParent) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && IsManagedWindow(w) && w->windowHandle() && WindowSystem::IsX11()) {
+            if (event->type() == QEvent::Show)
+                PrepareShowing(w); // before the window is mapped
+            else
+                ShownWindow(w); // just after: Qt rewrites the owner of a plain window at mapping
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TApplication::PrepareShowing(QWidget* window)
+{
+    // Every window but the entry's own stays out of the taskbar, dialogs and boxes included.
+    WindowSystem::SkipTaskbar(window->windowHandle());
+}
+
+void TApplication::ShownWindow(QWidget* window)
+{
+    if (!m_appWindow)
+        return;
+    // Owned by the window it was opened over, else by the entry: a taskbar shows the entry as
+    // the program's while any of them is active, and the window manager minimises them with it.
+    QWindow* owner = window->windowHandle()->transientParent();
+    if (!owner || owner == window->windowHandle() || !owner->isVisible())
+        owner = m_appWindow;
+    WindowSystem::SetTransientFor(window->windowHandle(), owner);
 }
 
 int TApplication::Run()
@@ -137,47 +213,60 @@ void TApplication::Terminate()
 
 namespace {
 
-// The forms given, bottom first as the window manager stacks them.
-std::vector<TForm*> Stacked(const std::vector<TForm*>& forms)
+// The windows given, bottom first as the window manager stacks them.
+std::vector<QWidget*> Stacked(const std::vector<QWidget*>& widgets)
 {
     QList<QWindow*> windows;
-    for (TForm* f : forms)
+    for (QWidget* f : widgets)
         if (f->windowHandle())
             windows << f->windowHandle();
-    std::vector<TForm*> ordered;
+    std::vector<QWidget*> ordered;
     for (QWindow* w : WindowSystem::StackingOrder(windows))
-        for (TForm* f : forms)
+        for (QWidget* f : widgets)
             if (f->windowHandle() == w)
                 ordered.push_back(f);
     return ordered;
 }
 
+// A dialog in its own modal loop: hiding it would end the loop, so it is minimised instead.
+bool InModalLoop(const QWidget* w) { return qobject_cast<const QDialog*>(w) && w->isModal(); }
+
 } // namespace
 
 void TApplication::HideForms()
 {
-    std::vector<TForm*> shown;
-    for (TForm* f : m_forms)
-        if (f->isVisible() && (m_appWindow || f != m_mainForm))
-            shown.push_back(f);
-    m_hidden = Stacked(shown);
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && IsManagedWindow(w) && (m_appWindow || w != m_mainForm))
+            shown.push_back(w);
+    m_hidden.clear();
+    for (QWidget* w : Stacked(shown))
+        m_hidden.emplace_back(w);
     m_minimizing = true;
-    for (TForm* f : m_hidden)
-        f->hide();
+    m_focusLeft = nullptr;
+    for (QWidget* w : Stacked(shown)) {
+        if (InModalLoop(w))
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        else
+            w->hide();
+    }
     m_minimizing = false;
 }
 
 void TApplication::ShowHiddenForms()
 {
-    const std::vector<TForm*> forms = std::move(m_hidden);
+    const std::vector<QPointer<QWidget>> hidden = std::move(m_hidden);
     m_hidden.clear();
-    std::vector<TForm*> shown;
+    std::vector<QWidget*> shown;
     m_minimizing = true;
-    for (TForm* f : forms) {
-        if (std::find(m_forms.begin(), m_forms.end(), f) == m_forms.end())
+    for (const QPointer<QWidget>& w : hidden) {
+        if (!w)
             continue;
-        f->show();
-        shown.push_back(f);
+        // Shown back as it was, however the window manager had minimised it meanwhile.
+        if (w->windowState() & Qt::WindowMinimized)
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        shown.push_back(w);
     }
     // The window manager stacks windows as it maps them, not always in the order asked; once
     // they are on screen (or a moment has passed) they are raised bottom first.
@@ -185,20 +274,21 @@ void TApplication::ShowHiddenForms()
     waited.start();
     const auto exposed = [&] {
         return std::all_of(shown.begin(), shown.end(),
-                           [](TForm* f) { return !f->windowHandle() || f->windowHandle()->isExposed(); });
+                           [](QWidget* f) { return !f->windowHandle() || f->windowHandle()->isExposed(); });
     };
     while (!exposed() && waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     m_minimizing = false;
     Restack(shown);
+    m_restored.start();
 }
 
-void TApplication::Restack(const std::vector<TForm*>& bottomFirst)
+void TApplication::Restack(const std::vector<QWidget*>& bottomFirst)
 {
     QWindow* modal = QGuiApplication::modalWindow();
     // Each one brought forward as the taskbar would: the window manager's own heuristics for
     // windows just mapped would otherwise decide their order.
-    for (TForm* f : bottomFirst)
+    for (QWidget* f : bottomFirst)
         if (f->windowHandle() != modal && !WindowSystem::Activate(f->windowHandle()))
             f->raise();
     QWindow* target = modal;
@@ -211,6 +301,7 @@ void TApplication::Restack(const std::vector<TForm*>& bottomFirst)
 
 void TApplication::Minimize()
 {
+    m_minimizeQueued = false;
     if (m_appWindow) {
         if (m_appWindow->windowStates() & Qt::WindowMinimized)
             return;
@@ -224,6 +315,19 @@ void TApplication::Minimize()
         return;
     HideForms();
     m_mainForm->showMinimized();
+}
+
+void TApplication::WindowMinimized()
+{
+    if (!m_appWindow || m_minimizing || m_minimizeQueued)
+        return;
+    // Once the window manager is done with its own minimising (it may take the other windows
+    // down with the one it was asked for).
+    m_minimizeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_minimizeQueued)
+            Minimize();
+    });
 }
 
 void TApplication::MainFormRestored()
@@ -242,16 +346,48 @@ void TApplication::AppWindowStateChanged(int state)
     }
 }
 
+void TApplication::FocusMoved(QWindow* window, bool in)
+{
+    if (window != m_appWindow) {
+        m_focusLeft = in ? nullptr : window;
+        m_focusLeftBatch = m_batch;
+        return;
+    }
+    if (!in)
+        return;
+    // The focus went straight from a window of the program to its entry (in one move of the
+    // server's, so in the same batch of events): a taskbar that knows no owners activated the
+    // entry of the active program. A click on it minimises the program, as on any other entry.
+    QWindow* was = m_focusLeft;
+    m_focusLeft = nullptr;
+    const bool justRestored = m_restored.isValid() && m_restored.elapsed() < 700;
+    if (was && m_focusLeftBatch == m_batch && was->isVisible() && was->isExposed()
+        && !(was->windowStates() & Qt::WindowMinimized) && m_hidden.empty() && !m_minimizing && !justRestored) {
+        m_toggled = true;
+        QTimer::singleShot(0, this, [this] {
+            Minimize();
+            m_toggled = false;
+        });
+    }
+}
+
+void TApplication::AppWindowActivated()
+{
+    if (m_minimizing || m_toggled || !m_hidden.empty())
+        return;
+    BringToFront();
+}
+
 void TApplication::BringToFront()
 {
     if (m_minimizing)
         return;
     // Windows minimised on their own stay so: the entry also takes the focus the window manager
     // hands back when one of them goes.
-    std::vector<TForm*> shown;
-    for (TForm* f : m_forms)
-        if (f->isVisible() && !(f->windowState() & Qt::WindowMinimized))
-            shown.push_back(f);
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && IsManagedWindow(w) && !(w->windowState() & Qt::WindowMinimized))
+            shown.push_back(w);
     Restack(Stacked(shown));
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // The application object: owns every window, knows the main one, holds the title and shows
 // errors that handlers raise.
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 #include <vector>
 
+class QWidget;
 class QWindow;
 class TForm;
 
@@ -49,6 +52,8 @@ public:
     void BringToFront();
     // True while the application's own minimising hides or shows windows back.
     bool Minimizing() const { return m_minimizing; }
+    // A shown window was minimised by the window manager: the whole program goes into its entry.
+    void WindowMinimized();
     // The window of the program's taskbar entry, where the display server allows one (X11).
     QWindow* ApplicationWindow() const { return m_appWindow; }
 
@@ -73,14 +78,22 @@ signals:
     void TitleChanged(const QString& title);
     void Terminated();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void MainFormCreated();
     void CreateApplicationWindow();
     void AppWindowStateChanged(int state);
+    void AppWindowActivated();
+    void FocusMoved(QWindow* window, bool in);
     void HideForms();
     void ShowHiddenForms();
-    // Raises the forms in this order and activates the top one (or the modal window).
-    void Restack(const std::vector<TForm*>& bottomFirst);
+    // Raises the windows in this order and activates the top one (or the modal window).
+    void Restack(const std::vector<QWidget*>& bottomFirst);
+    // The program's window shown anew: out of the taskbar, owned by its opener or the entry.
+    void PrepareShowing(QWidget* window);
+    void ShownWindow(QWidget* window);
 
     std::vector<TForm*> m_forms;
     TForm* m_mainForm = nullptr;
@@ -88,8 +101,14 @@ private:
     QString m_title;
     QStringList m_log;
     QWindow* m_appWindow = nullptr;
-    std::vector<TForm*> m_hidden; // hidden by minimising, bottom first
+    std::vector<QPointer<QWidget>> m_hidden; // hidden (or minimised) by minimising, bottom first
     bool m_minimizing = false;
+    QPointer<QWindow> m_focusLeft; // the program's window the focus last left
+    quint64 m_focusLeftBatch = 0;
+    quint64 m_batch = 0;            // batches of events handled, one per wake of the loop
+    bool m_toggled = false;         // the entry's click is minimising the program
+    bool m_minimizeQueued = false;
+    QElapsedTimer m_restored; // since the entry last brought the windows back
 };
 
 extern TApplication* Application;

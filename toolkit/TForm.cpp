@@ -414,6 +414,11 @@ void TForm::changeEvent(QEvent* e)
     const bool minimized = windowState() & Qt::WindowMinimized;
     if (Application && Application->MainForm() == this && wasMinimized && !minimized)
         Application->MainFormRestored();
+    // Minimised by the window manager: the program goes into its entry, all its windows with it.
+    if (minimized && !wasMinimized && Application && Application->ApplicationWindow() && !Application->Minimizing()) {
+        Application->WindowMinimized();
+        return;
+    }
     // A modal window never stays minimised: the window it blocks would be left unusable.
     if (minimized && m_modalLoop)
         QTimer::singleShot(0, this, [this] {

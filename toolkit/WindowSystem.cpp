@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QHash>
 #include <QThread>
@@ -174,11 +175,10 @@ void SetCaption(QWindow* window, const QString& text)
         return;
     // One space: a caption with nothing to read, which no window manager replaces.
     const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
-    const QByteArray latin = text.isEmpty() ? QByteArray(" ") : text.toLatin1();
-    x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), Atom(x, "_NET_WM_NAME"),
-                       Atom(x, "UTF8_STRING"), 8, uint32_t(utf8.size()), utf8.constData());
-    x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                       uint32_t(latin.size()), latin.constData());
+    // The legacy name in UTF-8 too, as Qt writes its own: a STRING could hold Latin-1 only.
+    for (xcb_atom_t property : {Atom(x, "_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME)})
+        x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), property, Atom(x, "UTF8_STRING"), 8,
+                           uint32_t(utf8.size()), utf8.constData());
 }
 
 std::optional<QMargins> FrameExtents(QWindow* window)
@@ -231,9 +231,12 @@ QList<QWindow*> StackingOrder(QList<QWindow*> windows)
 void SetTransientFor(QWindow* window, QWindow* owner)
 {
     Xcb* x = X();
-    if (!x || !window || !owner)
+    if (!x || !window || !owner || window == owner)
         return;
     const xcb_window_t id = Id(owner);
+    const QList<quint32> now = Values32(x, Id(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    if (now.size() == 1 && now.front() == id)
+        return;
     x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
                        32, 1, &id);
     x->flush(x->connection);
@@ -252,6 +255,51 @@ void Flush()
 {
     if (Xcb* x = X())
         x->flush(x->connection);
+}
+
+namespace {
+
+class FocusFilter : public QAbstractNativeEventFilter {
+public:
+    explicit FocusFilter(std::function<void(QWindow*, bool)> handler) : m_handler(std::move(handler)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_FOCUS_IN && kind != XCB_FOCUS_OUT)
+            return false;
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        // Only the focus itself moving: not the pointer's share of it, not keyboard grabs.
+        if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR
+            || focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+            return false;
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && xcb_window_t(w->winId()) == focus->event) {
+                m_handler(w, kind == XCB_FOCUS_IN);
+                break;
+            }
+        return false; // Qt handles it as ever
+    }
+
+private:
+    std::function<void(QWindow*, bool)> m_handler;
+};
+
+} // namespace
+
+void WatchFocus(std::function<void(QWindow* window, bool in)> handler)
+{
+    if (!X() || !qGuiApp)
+        return;
+    static FocusFilter* filter = nullptr; // one for the program's life
+    if (filter)
+        qGuiApp->removeNativeEventFilter(filter);
+    delete filter;
+    filter = new FocusFilter(std::move(handler));
+    qGuiApp->installNativeEventFilter(filter);
 }
 
 } // namespace WindowSystem

@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -38,7 +39,9 @@ void EmptyShape(QWindow* window);
 // not list keep their order at the bottom. Unchanged where there is no such list.
 QList<QWindow*> StackingOrder(QList<QWindow*> windows);
 
-// Tells the window manager that the window belongs to another (kept above it, minimised with it).
+// Tells the window manager that the window belongs to another (kept above it, minimised with it,
+// and a taskbar shows the owner's entry for it). Qt drops the hint of a plain window at each
+// mapping: call after it.
 void SetTransientFor(QWindow* window, QWindow* owner);
 
 // Raises and focuses the window as the taskbar does when the user picks it; false where there
@@ -47,5 +50,9 @@ bool Activate(QWindow* window);
 
 // Sends what is queued to the display server at once, with or without input.
 void Flush();
+
+// Calls the handler as the X input focus enters or leaves one of the program's windows, as
+// the server reports it (Qt reports a focus leaving the program only a while later).
+void WatchFocus(std::function<void(QWindow* window, bool in)> handler);
 
 } // namespace WindowSystem

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <xcb/xtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,27 +31,32 @@ struct Reply {
 
 } // namespace
 
-XSession::XSession()
+XSession::XSession(WindowManager wm)
 {
-    // A display number no other server holds.
-    int n = 200 + int(getpid() % 400);
-    for (int tries = 0; tries < 200; ++tries, ++n)
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            break;
-    m_display = QStringLiteral(":%1").arg(n);
+    // The server picks a display number no other server holds and tells it on its standard output.
     m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_xvfb.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_xvfb.waitForStarted(10000)) {
         m_error = QStringLiteral("Xvfb does not start: ") + m_xvfb.errorString();
         return;
     }
+    QByteArray number;
+    waitFor([&] {
+        m_xvfb.waitForReadyRead(100);
+        number += m_xvfb.readAllStandardOutput();
+        return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+    }, 15000);
+    bool ok = false;
+    const int n = number.trimmed().toInt(&ok);
+    if (!ok) {
+        m_error = QStringLiteral("Xvfb gave no display number");
+        return;
+    }
+    m_display = QStringLiteral(":%1").arg(n);
     const QByteArray name = m_display.toLatin1();
     waitFor([&] {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return false;
         xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);
@@ -66,25 +73,211 @@ XSession::XSession()
     m_root = screen->root;
     m_screen = QSize(screen->width_in_pixels, screen->height_in_pixels);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    m_wm.setProcessEnvironment(env);
+    m_configHome = m_configDir.path();
+    if (wm == WindowManager::Xfwm4) {
+        // Xfce keeps its settings in a service of the session bus: a bus of the display's own.
+        QProcess bus;
+        bus.setProcessEnvironment(environment());
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                  QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        bus.waitForFinished(10000);
+        const QList<QByteArray> lines = bus.readAllStandardOutput().split('\n');
+        if (lines.size() < 2 || lines[0].isEmpty()) {
+            m_error = QStringLiteral("no session bus");
+            return;
+        }
+        m_busAddress = QString::fromLatin1(lines[0]);
+        m_busPid = lines[1].trimmed().toInt();
+    }
+    m_wm.setProcessEnvironment(environment());
     m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    const QString program = wm == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("xfwm4");
+    // xfwm4 draws no frames without its compositor's help on some setups; ours wants none.
+    m_wm.start(program, wm == WindowManager::Openbox ? QStringList{QStringLiteral("--sm-disable")}
+                                                      : QStringList{QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")});
     if (!m_wm.waitForStarted(10000)) {
-        m_error = QStringLiteral("openbox does not start: ") + m_wm.errorString();
+        m_error = program + QStringLiteral(" does not start: ") + m_wm.errorString();
         return;
     }
     m_wmReady = waitFor([&] { return !values32(m_root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(); }, 15000);
     if (!m_wmReady)
-        m_error = QStringLiteral("openbox did not take the display");
+        m_error = program + QStringLiteral(" did not take the display");
+}
+
+QProcessEnvironment XSession::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!m_configHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
+    if (!m_busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    if (!m_configHome.isEmpty()) // no system-wide defaults: only the panels and settings given here
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_configHome + QStringLiteral("/none"));
+    return env;
+}
+
+namespace {
+
+// A panel whose task buttons are plain colours, so a test reads the panel's view from its pixels:
+// blue a task, red the active task, green a minimised one.
+const char kTint2Config[] = R"(
+rounded = 0
+border_width = 0
+background_color = #202020 100
+border_color = #000000 0
+
+rounded = 0
+border_width = 0
+background_color = #2040c0 100
+border_color = #000000 0
+
+rounded = 0
+border_width = 0
+background_color = #e02020 100
+border_color = #000000 0
+
+rounded = 0
+border_width = 0
+background_color = #20c020 100
+border_color = #000000 0
+
+panel_items = T
+panel_monitor = all
+panel_position = bottom center horizontal
+panel_size = 100% 30
+panel_margin = 0 0
+panel_padding = 2 2 4
+panel_background_id = 1
+panel_layer = top
+panel_dock = 0
+wm_menu = 0
+strut_policy = follow_size
+taskbar_mode = single_desktop
+taskbar_padding = 0 0 4
+taskbar_background_id = 0
+task_text = 1
+task_icon = 0
+task_centered = 1
+task_maximum_size = 260 26
+task_padding = 4 2 4
+task_font = DejaVu Sans 9
+task_font_color = #ffffff 100
+task_active_font_color = #ffffff 100
+task_iconified_font_color = #ffffff 100
+task_background_id = 2
+task_active_background_id = 3
+task_iconified_background_id = 4
+task_tooltip = 0
+mouse_left = toggle_iconify
+mouse_middle = none
+mouse_right = close
+mouse_scroll_up = none
+mouse_scroll_down = none
+)";
+
+// One panel at the bottom holding only a task list, one button per window, with labels.
+const char kXfcePanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=640;y=1010"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist">
+      <property name="grouping" type="uint" value="0"/>
+      <property name="show-labels" type="bool" value="true"/>
+      <property name="flat-buttons" type="bool" value="false"/>
+    </property>
+  </property>
+</channel>
+)";
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+} // namespace
+
+bool XSession::startPanel(Panel panel)
+{
+    if (!m_configDir.isValid())
+        return false;
+    m_panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_panel.setProcessEnvironment(environment());
+    if (panel == Panel::Tint2) {
+        const QString rc = m_configHome + QStringLiteral("/tint2/tint2rc");
+        if (!WriteFile(rc, kTint2Config))
+            return false;
+        m_panel.start(QStringLiteral("tint2"), {QStringLiteral("-c"), rc});
+    } else {
+        if (!WriteFile(m_configHome + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"), kXfcePanelConfig))
+            return false;
+        m_panel.start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
+    }
+    if (!m_panel.waitForStarted(10000))
+        return false;
+    // Up once its dock window at the bottom of the screen is managed.
+    return waitFor([&] {
+        for (xcb_window_t w : clients())
+            if (atoms(w, "_NET_WM_WINDOW_TYPE").contains(atom("_NET_WM_WINDOW_TYPE_DOCK")) && viewable(w)
+                && geometry(w).bottom() == m_screen.height() - 1) {
+                m_panelWindow = w;
+                return true;
+            }
+        return false;
+    }, 20000);
+}
+
+QRect XSession::panelGeometry() { return m_panelWindow ? geometry(m_panelWindow) : QRect(); }
+
+QList<XSession::PanelButton> XSession::tint2Buttons()
+{
+    QList<PanelButton> buttons;
+    const QRect panel = panelGeometry();
+    if (panel.isEmpty())
+        return buttons;
+    const QImage row = grab(QRect(panel.left(), panel.top() + 4, panel.width(), 1));
+    const auto kind = [](QRgb c) {
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        if (b > 150 && r < 80 && g < 100)
+            return PanelButton::Normal;
+        if (r > 180 && g < 80 && b < 80)
+            return PanelButton::Active;
+        if (g > 150 && r < 80 && b < 80)
+            return PanelButton::Iconified;
+        return PanelButton::None;
+    };
+    for (int x = 0; x < row.width();) {
+        const auto k = kind(row.pixel(x, 0));
+        int end = x + 1;
+        while (end < row.width() && kind(row.pixel(end, 0)) == k)
+            ++end;
+        if (k != PanelButton::None && end - x > 8)
+            buttons.push_back({k, QRect(panel.left() + x, panel.top(), end - x, panel.height())});
+        x = end;
+    }
+    return buttons;
 }
 
 XSession::~XSession()
 {
     if (m_connection)
         xcb_disconnect(m_connection);
-    for (QProcess* p : {&m_wm, &m_xvfb}) {
+    for (QProcess* p : {&m_panel, &m_wm, &m_xvfb}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
@@ -93,6 +286,8 @@ XSession::~XSession()
             p->waitForFinished(2000);
         }
     }
+    if (m_busPid > 0)
+        ::kill(m_busPid, SIGTERM); // the bus and the services it started go with it
 }
 
 void XSession::sync()
@@ -157,6 +352,24 @@ xcb_window_t XSession::transientFor(xcb_window_t w)
 {
     const QList<quint32> v = values32(w, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
     return v.isEmpty() ? 0 : v[0];
+}
+
+xcb_window_t XSession::windowGroup(xcb_window_t w)
+{
+    const QList<quint32> v = values32(w, "WM_HINTS", XCB_ATOM_WM_HINTS);
+    return v.size() >= 9 && (v[0] & (1u << 6)) ? v[8] : 0;
+}
+
+QString XSession::text(xcb_window_t w, const char* property, QString* typeName)
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, w, atom(property), XCB_ATOM_ANY, 0, 4096), nullptr));
+    if (!r || r->format != 8)
+        return {};
+    if (typeName)
+        *typeName = atomNames({r->type}).value(0);
+    const QByteArray raw(static_cast<const char*>(xcb_get_property_value(r.p)), xcb_get_property_value_length(r.p));
+    return r->type == XCB_ATOM_STRING ? QString::fromLatin1(raw) : QString::fromUtf8(raw);
 }
 
 quint32 XSession::pid(xcb_window_t w)
@@ -230,6 +443,12 @@ void XSession::key(quint32 keysym)
     }
 }
 
+void XSession::type(const QString& text)
+{
+    for (QChar c : text)
+        key(c.unicode());
+}
+
 void XSession::sendToRoot(xcb_window_t w, const char* type, quint32 d0, quint32 d1, quint32 d2)
 {
     xcb_client_message_event_t e;
@@ -252,7 +471,7 @@ void XSession::allowEverything(xcb_window_t w)
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, w, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, 5,
                         hints);
     sync();
-    waitFor([&] { return atoms(w, "_NET_WM_ALLOWED_ACTIONS").contains(atom("_NET_WM_ACTION_MINIMIZE")); }, 3000);
+    waitFor([&] { return atoms(w, "_NET_WM_ALLOWED_ACTIONS").contains(atom("_NET_WM_ACTION_MINIMIZE")); });
 }
 
 QStringList XSession::atomNames(const QList<quint32>& list)
@@ -357,6 +576,7 @@ ProgramRun::ProgramRun(XSession& x, const QString& binary, const QString& home) 
         m_error = QStringLiteral("the program does not start: ") + m_process.errorString();
         return;
     }
+    m_pid = quint32(m_process.processId());
     const QString caption = QStringLiteral("Кварлет (основні середовища Windows XP)");
     XSession::waitFor([&] {
         for (xcb_window_t w : windows())
@@ -381,10 +601,17 @@ ProgramRun::~ProgramRun()
     }
 }
 
+int ProgramRun::exitCode(int ms)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
+        return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
 QList<xcb_window_t> ProgramRun::windows()
 {
     QList<xcb_window_t> ours;
-    const auto pid = quint32(m_process.processId());
+    const quint32 pid = m_pid; // kept: the process's own is gone once it ends
     for (xcb_window_t w : m_x.clients())
         if (m_x.pid(w) == pid)
             ours << w;

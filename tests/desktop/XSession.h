@@ -5,9 +5,11 @@
 #include <QList>
 #include <QMargins>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -15,8 +17,16 @@
 
 class XSession {
 public:
-    // Starts Xvfb on a free display and Openbox on it; isOk() tells whether both came up.
-    XSession();
+    enum class WindowManager { Openbox, Xfwm4 };
+    enum class Panel { Tint2, XfcePanel };
+    struct PanelButton {
+        enum Kind { None, Normal, Active, Iconified } kind;
+        QRect where;
+    };
+
+    // Starts Xvfb on a display it picks itself and the window manager on it; isOk() tells whether
+    // both came up.
+    explicit XSession(WindowManager wm = WindowManager::Openbox);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -25,6 +35,14 @@ public:
     QString error() const { return m_error; }
     QString display() const { return m_display; }
     QSize screenSize() const { return m_screen; }
+
+    // Starts a real taskbar at the bottom of the screen; true once its window is managed.
+    bool startPanel(Panel panel);
+    QRect panelGeometry();
+    // The task buttons tint2 shows, left to right, read from its pixels (see the panel's colours).
+    QList<PanelButton> tint2Buttons();
+    // What programs started on the display get.
+    QProcessEnvironment environment() const;
 
     xcb_atom_t atom(const char* name);
     QList<quint32> values32(xcb_window_t w, const char* property, xcb_atom_t type);
@@ -36,6 +54,10 @@ public:
     int wmState(xcb_window_t w);          // ICCCM: -1 none, 0 withdrawn, 1 normal, 3 iconic
     bool viewable(xcb_window_t w);
     xcb_window_t transientFor(xcb_window_t w);
+    xcb_window_t windowGroup(xcb_window_t w); // WM_HINTS: 0 where none is given
+    // A text property as a reader of its type decodes it (STRING as Latin-1, UTF8_STRING), with
+    // the name of that type.
+    QString text(xcb_window_t w, const char* property, QString* type = nullptr);
     quint32 pid(xcb_window_t w);
     QList<xcb_window_t> clients();        // _NET_CLIENT_LIST
     QList<xcb_window_t> stacking();       // _NET_CLIENT_LIST_STACKING, bottom first
@@ -47,6 +69,7 @@ public:
     void move(QPoint p);
     void click(QPoint p, int button = 1);
     void key(quint32 keysym);
+    void type(const QString& text); // characters with keys of their own (no shift)
     void sendToRoot(xcb_window_t w, const char* type, quint32 d0 = 0, quint32 d1 = 0, quint32 d2 = 0);
     void activate(xcb_window_t w) { sendToRoot(w, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); }
     void iconify(xcb_window_t w) { sendToRoot(w, "WM_CHANGE_STATE", 3); }
@@ -73,6 +96,12 @@ public:
 private:
     QProcess m_xvfb;
     QProcess m_wm;
+    QProcess m_panel;
+    QTemporaryDir m_configDir;
+    QString m_configHome;
+    QString m_busAddress;
+    int m_busPid = 0;
+    xcb_window_t m_panelWindow = 0;
     QString m_display;
     QString m_error;
     xcb_connection_t* m_connection = nullptr;
@@ -87,6 +116,8 @@ public:
     ProgramRun(XSession& x, const QString& binary, const QString& home);
     ~ProgramRun();
     bool started() const { return m_main != 0; }
+    // Waits for the end; the exit code, or -1 for a crash or no end.
+    int exitCode(int ms = 10000);
     bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(0); }
     QString error() const { return m_error; }
 
@@ -103,6 +134,7 @@ public:
 private:
     XSession& m_x;
     QProcess m_process;
+    quint32 m_pid = 0;
     xcb_window_t m_main = 0;
     QString m_error;
 };

@@ -1,6 +1,7 @@
-// The real program on a virtual X display under Openbox, seen and driven as a user would: its
-// taskbar entry and clock, minimising, border icons, captions, stacking, the first centring and
-// disabled looks. Everything is read back from the window manager's properties and the screen.
+// The real program on a virtual X display, seen and driven as a user would: under Openbox with
+// the tint2 panel, and under xfwm4 with the Xfce panel. Its taskbar entry and clock, minimising,
+// border icons, captions, stacking, the first centring and disabled looks. Everything is read
+// back from the window manager's properties, the panel and the screen.
 #include "XSession.h"
 
 #include <QDir>
@@ -38,13 +39,29 @@ int Darkest(const QImage& img)
     return darkest;
 }
 
+// A window of another program, gone at the end of the scope however the test ends.
+struct OtherProgram {
+    XSession& x;
+    xcb_window_t w;
+    OtherProgram(XSession& session, QRect r) : x(session), w(session.createWindow(r, "other program")) {}
+    ~OtherProgram()
+    {
+        if (w)
+            x.destroyWindow(w);
+    }
+};
+
 } // namespace
 
 class DesktopTest : public QObject {
     Q_OBJECT
 
+public:
+    DesktopTest(XSession::WindowManager wm, XSession::Panel panel) : m_wm(wm), m_panel(panel) {}
+
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -60,16 +77,38 @@ private slots:
     void firstCentringUsesTheRealFrame();
     void disabledElementsLookDisabled();
 
+    void everyDialogStaysOutOfTheTaskbar();
+    void boxesCentredOnTheScreenWithTheirWholeCaption();
+    void restoringAfterTheManagersOwnMinimise();
+    void clickOnTheActiveEntryMinimisesAndRestores();
+    void closingTheEntryEndsTheProgram();
+    void noMaximiseOfferedOrDrawn();
+    void legacyNameReadsAsTheTitle();
+
 private:
+    bool openbox() const { return m_wm == XSession::WindowManager::Openbox; }
+    QString tag() const { return openbox() ? QStringLiteral("openbox") : QStringLiteral("xfwm4"); }
+    // The program's one entry as a panel sees it, the windows it has open, and checks that each
+    // of those is out of the taskbar, owned by a window of the program, in the entry's group.
+    void checkOneEntry(const char* step);
+    // The window of the program now open besides the ones given.
+    xcb_window_t newWindow(const QList<xcb_window_t>& known);
+    // A point on the program's task button of the panel.
+    QPoint entryButton();
+    xcb_window_t openSecondAbout();
+
     xcb_window_t openSearch();
     xcb_window_t openAbout();
     xcb_window_t appEntry();
     bool above(xcb_window_t upper, xcb_window_t lower);
     void shot(const QString& file, xcb_window_t w);
 
+    XSession::WindowManager m_wm;
+    XSession::Panel m_panel;
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<ProgramRun> m_run;
     QTemporaryDir m_home;
+    QString m_emptyFolder; // a folder with nothing in it, whose path types without shift
 };
 
 void DesktopTest::initTestCase()
@@ -77,8 +116,18 @@ void DesktopTest::initTestCase()
     QVERIFY(m_home.isValid());
     for (const char* sub : {"Desktop", "Documents", ".config", ".local/share"})
         QDir(m_home.path()).mkpath(QLatin1String(sub));
-    m_x = std::make_unique<XSession>();
+    m_emptyFolder = QStringLiteral("/tmp/kvdesk%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(m_emptyFolder);
+    m_x = std::make_unique<XSession>(m_wm);
     QVERIFY2(m_x->isOk(), qPrintable(m_x->error()));
+    QVERIFY2(m_x->startPanel(m_panel), "the panel did not come up");
+}
+
+void DesktopTest::cleanupTestCase()
+{
+    m_run.reset();
+    m_x.reset();
+    QDir(m_emptyFolder).removeRecursively();
 }
 
 void DesktopTest::init()
@@ -175,16 +224,18 @@ void DesktopTest::activatingTheEntryBringsTheWindowsToTheFront()
     const xcb_window_t entry = appEntry();
     QVERIFY(entry);
     // Another program's window comes over both.
-    const xcb_window_t other = m_x->createWindow(QRect(100, 100, 1000, 800), "other program");
+    const OtherProgram otherProgram(*m_x, QRect(100, 100, 1000, 800));
+    const xcb_window_t other = otherProgram.w;
     QVERIFY(other);
     m_x->activate(other);
     QVERIFY(XSession::waitFor([&] { return above(other, m_run->mainWindow()) && above(other, search); }));
 
     m_x->activate(entry); // a click on the taskbar entry
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), other) && above(search, other); }));
-    QVERIFY(above(search, m_run->mainWindow())); // their own order kept
+    if (!openbox())
+        QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
+    QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); })); // their own order kept
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == search; }));
-    m_x->destroyWindow(other);
 }
 
 void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
@@ -204,9 +255,11 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
     m_x->activate(entry); // restored from the taskbar
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
     m_x->settle();
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 1; }));
+    if (!openbox())
+        QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
     // The click on its button had raised the main window: it comes back on top.
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search); }));
-    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 1; }));
 
     // Minimised from the taskbar (the entry itself iconified) with the search window on top.
     m_x->activate(search);
@@ -221,16 +274,25 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
 
 void DesktopTest::windowMinimisedThroughTheManagerComesBackWhenShown()
 {
+    if (!openbox())
+        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
+              "minimising through the window manager is checked under Openbox");
     const xcb_window_t search = openSearch();
     QVERIFY(search);
+    const xcb_window_t entry = appEntry();
+    QVERIFY(entry);
+    // The search window minimised on its own: the program goes into its entry, all of it.
     m_x->allowEverything(search);
     m_x->iconify(search);
-    QVERIFY(XSession::waitFor([&] { return m_x->wmState(search) == 3; }));
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(search) && !m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->activate(entry);
+    QVERIFY(XSession::waitFor([&] { return m_x->viewable(search) && m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()) && m_x->activeWindow() == search; }));
+
     m_x->activate(m_run->mainWindow());
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }));
-
-    m_x->click(m_run->at(40 + 51, 399 + 9)); // "Пощук файлів" again
-    QVERIFY(XSession::waitFor([&] { return m_x->wmState(search) == 1 && m_x->viewable(search); }));
+    m_x->click(m_run->at(40 + 51, 399 + 9)); // "Пощук файлів" again brings it to the front
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()) && m_x->activeWindow() == search; }));
 }
 
@@ -239,15 +301,23 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     const xcb_window_t about = openAbout();
     QVERIFY(about);
     QVERIFY(XSession::waitFor([&] { return m_x->transientFor(about) == m_run->mainWindow(); }));
-    m_x->allowEverything(about);
-    m_x->iconify(about);
-    // It comes back at once, above the main window it blocks.
-    QVERIFY(XSession::waitFor([&] { return m_x->wmState(about) == 1 && m_x->viewable(about); }));
-    QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && above(about, m_run->mainWindow()); }));
-
-    // Minimising the application with the modal window open brings both back together.
     const xcb_window_t entry = appEntry();
     QVERIFY(entry);
+    if (!openbox())
+        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
+              "minimising through the window manager is checked under Openbox");
+    m_x->allowEverything(about);
+    m_x->iconify(about);
+    // Never left minimised alone over the window it blocks: the program goes with it, and the
+    // entry brings both back together.
+    {
+        QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
+        m_x->activate(entry);
+    }
+    QVERIFY(XSession::waitFor([&] { return m_x->viewable(about) && m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return above(about, m_run->mainWindow()) && m_x->activeWindow() == about; }));
+
+    // Minimising the application with the modal window open brings both back together.
     m_x->settle();
     m_x->iconify(entry);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
@@ -404,5 +474,346 @@ void DesktopTest::disabledElementsLookDisabled()
     QVERIFY(XSession::waitFor([&] { return Darkest(m_x->grab(command)) < 60; }));
 }
 
-QTEST_GUILESS_MAIN(DesktopTest)
+xcb_window_t DesktopTest::newWindow(const QList<xcb_window_t>& known)
+{
+    xcb_window_t found = 0;
+    XSession::waitFor([&] {
+        for (xcb_window_t w : m_run->windows())
+            if (!known.contains(w) && m_x->viewable(w)) {
+                found = w;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+void DesktopTest::checkOneEntry(const char* step)
+{
+    const QString where = tag() + QStringLiteral(", ") + QLatin1String(step);
+    // What a panel reads: one client of the program listed, the rest out of the taskbar and owned.
+    const QList<xcb_window_t> entries = m_run->taskbarEntries();
+    QVERIFY2(entries.size() == 1, qPrintable(where + QStringLiteral(": %1 entries").arg(entries.size())));
+    const xcb_window_t entry = entries.front();
+    // The title is empty until the clock's first tick.
+    QVERIFY2(XSession::waitFor([&] {
+        return QRegularExpression(QStringLiteral("^Кварлет   \\S*\\d{1,2}:\\d\\d:\\d\\d")).match(m_x->name(entry)).hasMatch();
+    }, 3000), qPrintable(where + QStringLiteral(": ") + m_x->name(entry)));
+    const xcb_window_t group = m_x->windowGroup(entry);
+    QVERIFY2(group, qPrintable(where));
+    const QList<xcb_window_t> ours = m_run->windows();
+    for (xcb_window_t w : ours) {
+        if (w == entry || !m_x->viewable(w))
+            continue;
+        const QString which = where + QStringLiteral(": ") + m_x->name(w);
+        QVERIFY2(m_x->hasState(w, "_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(which));
+        QVERIFY2(ours.contains(m_x->transientFor(w)), qPrintable(which));
+        QVERIFY2(m_x->windowGroup(w) == group, qPrintable(which));
+    }
+    // What the panel shows: the one button, wherever the focus is.
+    if (m_panel == XSession::Panel::Tint2) {
+        QList<XSession::PanelButton> buttons;
+        QVERIFY2(XSession::waitFor([&] {
+            buttons = m_x->tint2Buttons();
+            return buttons.size() == 1;
+        }, 3000), qPrintable(where + QStringLiteral(": %1 buttons on the panel").arg(buttons.size())));
+    }
+}
+
+QPoint DesktopTest::entryButton()
+{
+    if (m_panel == XSession::Panel::Tint2) {
+        const QList<XSession::PanelButton> buttons = m_x->tint2Buttons(); // the program's entry came first
+        return buttons.isEmpty() ? QPoint() : buttons.front().where.center();
+    }
+    // The Xfce task list puts its buttons from the left end of the panel.
+    const QRect panel = m_x->panelGeometry();
+    return panel.isEmpty() ? QPoint() : QPoint(panel.left() + 60, panel.center().y());
+}
+
+xcb_window_t DesktopTest::openSecondAbout()
+{
+    m_x->click(m_run->at(259, 8));  // "Про програму"
+    m_x->move(m_run->at(296, 50));  // over the second item: it lights
+    m_x->click(m_run->at(296, 50));
+    return newWindow({m_run->mainWindow(), appEntry()});
+}
+
+void DesktopTest::everyDialogStaysOutOfTheTaskbar()
+{
+    checkOneEntry("at the start");
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    checkOneEntry("search window");
+    const QList<xcb_window_t> base = {m_run->mainWindow(), search, appEntry()};
+
+    // The folder picker.
+    m_x->click(m_run->at(search, 21 + 55, 304 + 11)); // "Відкрити папку"
+    const xcb_window_t picker = newWindow(base);
+    QVERIFY(picker);
+    QCOMPARE(m_x->transientFor(picker), search);
+    checkOneEntry("folder picker");
+    m_x->key(kEscape);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(picker); }));
+
+    // The information box: "Знайти файли" with no start folder.
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10)); // the folder field enables the command
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10));
+    xcb_window_t box = newWindow(base);
+    QVERIFY(box);
+    checkOneEntry("information box");
+    shot(QStringLiteral("desktop_%1_panel_with_box.png").arg(tag()), 0);
+    m_x->key(kReturn);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box); }));
+
+    // The error box: a start folder that is not there.
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10));
+    m_x->type(m_emptyFolder + QStringLiteral("-none"));
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10));
+    box = newWindow(base);
+    QVERIFY(box);
+    checkOneEntry("error box");
+    m_x->key(kReturn);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box); }));
+
+    // The plain box: nothing found in an empty folder.
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10));
+    for (int i = 0; i < 5; ++i)
+        m_x->key(0xff08); // BackSpace: "-none" goes
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10));
+    box = newWindow(base);
+    QVERIFY(box);
+    checkOneEntry("nothing found box");
+    // Its caption stands still (the title when it opened) while the entry ticks on.
+    m_x->key(kReturn);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box); }));
+    m_x->sendToRoot(search, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2); // the search window goes
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(search); }));
+
+    // Both about windows, modal over the main window.
+    const xcb_window_t about = openAbout();
+    QVERIFY(about);
+    checkOneEntry("first about window");
+    m_x->click(m_run->at(about, 24 + 36, 233 + 11)); // "Закрити"
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about); }));
+    const xcb_window_t about1 = openSecondAbout();
+    QVERIFY(about1);
+    checkOneEntry("second about window");
+    m_x->sendToRoot(about1, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about1); }));
+    checkOneEntry("at the end");
+}
+
+void DesktopTest::boxesCentredOnTheScreenWithTheirWholeCaption()
+{
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    const QList<xcb_window_t> base = {m_run->mainWindow(), search, appEntry()};
+    const QSize screen = m_x->screenSize();
+    const auto centredOnScreen = [&](xcb_window_t w) {
+        const QRect f = m_x->frame(w);
+        return qAbs(f.center().x() - screen.width() / 2) <= 2 && qAbs(f.center().y() - screen.height() / 2) <= 2;
+    };
+    // The information box, and the box a search that finds nothing shows.
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10));
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10));
+    xcb_window_t box = newWindow(base);
+    QVERIFY(box);
+    QVERIFY2(XSession::waitFor([&] { return centredOnScreen(box); }, 3000),
+             qPrintable(QStringLiteral("information box at %1,%2").arg(m_x->frame(box).x()).arg(m_x->frame(box).y())));
+    m_x->key(kReturn);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box); }));
+
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10));
+    m_x->type(m_emptyFolder);
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10));
+    box = newWindow(base);
+    QVERIFY(box);
+    QVERIFY2(XSession::waitFor([&] { return centredOnScreen(box); }, 3000),
+             qPrintable(QStringLiteral("plain box at %1,%2").arg(m_x->frame(box).x()).arg(m_x->frame(box).y())));
+    const QString caption = m_x->name(box);
+    QVERIFY2(caption.startsWith(QStringLiteral("Кварлет   ")), qPrintable(caption));
+    shot(QStringLiteral("desktop_%1_nothing_found.png").arg(tag()), 0);
+    m_x->key(kReturn);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box); }));
+
+    // The narrowest box: a short message under the running title. Its frame leaves room for the
+    // whole caption in a bold caption face (wider than 8 pixels a character) and the buttons.
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10));
+    m_x->type(QStringLiteral("-none"));
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10));
+    box = newWindow(base);
+    QVERIFY(box);
+    const QString title = m_x->name(box);
+    QVERIFY2(title.startsWith(QStringLiteral("Кварлет   ")), qPrintable(title));
+    QVERIFY2(m_x->frame(box).width() >= title.size() * 8 + 100,
+             qPrintable(QStringLiteral("%1 pixels for \"%2\"").arg(m_x->frame(box).width()).arg(title)));
+    shot(QStringLiteral("desktop_%1_error_box.png").arg(tag()), box);
+    m_x->key(kReturn);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box); }));
+}
+
+void DesktopTest::restoringAfterTheManagersOwnMinimise()
+{
+    if (!openbox())
+        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
+              "minimising through the window manager is checked under Openbox");
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    const xcb_window_t entry = appEntry();
+    QVERIFY(entry);
+    m_x->activate(m_run->mainWindow()); // the main window on top, the search window under it
+    QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search); }));
+    // The window manager's own minimise on the main window (its frame button does the same).
+    m_x->allowEverything(m_run->mainWindow());
+    m_x->iconify(m_run->mainWindow());
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    checkOneEntry("minimised");
+    m_x->settle();
+
+    // One click on the entry brings both back, in their stacking.
+    const QPoint button = entryButton();
+    QVERIFY(!button.isNull());
+    m_x->click(button);
+    QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
+    QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search) && m_x->activeWindow() == m_run->mainWindow(); }));
+    QCOMPARE(m_x->wmState(m_run->mainWindow()), 1);
+    QCOMPARE(m_x->wmState(search), 1);
+}
+
+void DesktopTest::clickOnTheActiveEntryMinimisesAndRestores()
+{
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    const xcb_window_t entry = appEntry();
+    QVERIFY(entry);
+    m_x->settle();
+    if (m_panel == XSession::Panel::Tint2) {
+        // The panel shows the entry as active while a window of the program is.
+        QVERIFY(XSession::waitFor([&] {
+            const auto b = m_x->tint2Buttons();
+            return b.size() == 1 && b.front().kind == XSession::PanelButton::Active;
+        }));
+    }
+    if (m_panel != XSession::Panel::Tint2)
+        QSKIP("the Xfce panel shows an entry as active only for the active window itself, and under xfwm4 its "
+              "click on the active program's entry does not move the focus to the entry: the program is raised");
+    const QPoint button = entryButton();
+    QVERIFY(!button.isNull());
+    for (int round = 0; round < 2; ++round) {
+        m_x->click(button); // minimises the program, all of it
+        QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
+        QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+        if (m_panel == XSession::Panel::Tint2)
+            QVERIFY(XSession::waitFor([&] {
+                const auto b = m_x->tint2Buttons();
+                return b.size() == 1 && b.front().kind == XSession::PanelButton::Iconified;
+            }));
+        m_x->settle();
+        m_x->click(button); // and the next click brings it back, as it was
+        QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
+        QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()) && m_x->activeWindow() == search; }));
+        if (m_panel == XSession::Panel::Tint2)
+            QVERIFY(XSession::waitFor([&] {
+                const auto b = m_x->tint2Buttons();
+                return b.size() == 1 && b.front().kind == XSession::PanelButton::Active;
+            }));
+        m_x->settle();
+    }
+    // Another program active: the entry is not, and a click brings the program to the front.
+    const OtherProgram otherProgram(*m_x, QRect(50, 50, 1100, 850));
+    const xcb_window_t other = otherProgram.w;
+    QVERIFY(other);
+    m_x->activate(other);
+    QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == other; }));
+    if (m_panel == XSession::Panel::Tint2)
+        QVERIFY(XSession::waitFor([&] {
+            const auto b = m_x->tint2Buttons();
+            return b.size() == 2 && b.front().kind == XSession::PanelButton::Normal;
+        }));
+    m_x->settle();
+    m_x->click(entryButton());
+    QVERIFY(XSession::waitFor([&] { return above(search, other) && above(m_run->mainWindow(), other); }));
+    QVERIFY(m_x->viewable(search) && m_x->viewable(m_run->mainWindow()));
+}
+
+void DesktopTest::closingTheEntryEndsTheProgram()
+{
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    const xcb_window_t entry = appEntry();
+    QVERIFY(entry);
+    if (m_panel == XSession::Panel::Tint2) {
+        m_x->click(entryButton(), 3); // the panel's "close" on the entry
+    } else {
+        m_x->sendToRoot(entry, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
+    }
+    // The program ends as through its own close button: a normal exit, every window gone.
+    QCOMPARE(m_run->exitCode(), 0);
+    QVERIFY(XSession::waitFor([&] { return m_run->windows().isEmpty(); }, 3000));
+}
+
+void DesktopTest::noMaximiseOfferedOrDrawn()
+{
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    m_x->key(kEscape);
+    m_x->activate(m_run->mainWindow());
+    const xcb_window_t about = openAbout();
+    QVERIFY(about);
+    struct Case {
+        const char* what;
+        xcb_window_t w;
+    };
+    for (const Case& c : {Case{"main window", m_run->mainWindow()}, Case{"search window", search}, Case{"about window", about}}) {
+        // A fixed size (the least and the most the same) and no maximise in the Motif hints.
+        const QList<quint32> size = m_x->values32(c.w, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+        QVERIFY2(size.size() >= 9, c.what);
+        QVERIFY2((size[0] & (16 | 32)) == (16 | 32), c.what); // PMinSize | PMaxSize
+        QVERIFY2(size[5] == size[7] && size[6] == size[8], c.what);
+        const QList<quint32> motif = m_x->values32(c.w, "_MOTIF_WM_HINTS", m_x->atom("_MOTIF_WM_HINTS"));
+        QVERIFY2(motif.size() >= 3 && !(motif[1] & 1) && !(motif[1] & 16) && !(motif[2] & 1) && !(motif[2] & 64), c.what);
+        QVERIFY2(!m_x->atoms(c.w, "_NET_WM_ALLOWED_ACTIONS").contains(m_x->atom("_NET_WM_ACTION_MAXIMIZE_HORZ")), c.what);
+    }
+    shot(QStringLiteral("desktop_%1_about_frame.png").arg(tag()), about);
+    // Asked to maximise all the same, the window keeps its size.
+    const QSize before = m_x->geometry(m_run->mainWindow()).size();
+    m_x->sendToRoot(m_run->mainWindow(), "_NET_WM_STATE", 1, m_x->atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                    m_x->atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+    m_x->settle();
+    QCOMPARE(m_x->geometry(m_run->mainWindow()).size(), before);
+    m_x->click(m_run->at(about, 24 + 36, 233 + 11)); // "Закрити"
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about); }));
+}
+
+void DesktopTest::legacyNameReadsAsTheTitle()
+{
+    const xcb_window_t entry = appEntry();
+    QVERIFY(entry);
+    QVERIFY(XSession::waitFor([&] { return m_x->name(entry).startsWith(QStringLiteral("Кварлет   ")); }));
+    // Read as a reader of the legacy name decodes its type: the same text, never "???".
+    QString type;
+    QString legacy, current;
+    QVERIFY(XSession::waitFor([&] {
+        legacy = m_x->text(entry, "WM_NAME", &type);
+        current = m_x->name(entry);
+        return legacy == current;
+    }, 3000));
+    QVERIFY2(type == QLatin1String("UTF8_STRING") || type == QLatin1String("COMPOUND_TEXT"), qPrintable(type));
+    QVERIFY2(!legacy.contains(QLatin1Char('?')), qPrintable(legacy));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    // Openbox with tint2, a panel that knows owners; xfwm4 with the Xfce panel, which does not.
+    for (const auto& [wm, panel] : {std::pair{XSession::WindowManager::Openbox, XSession::Panel::Tint2},
+                                    std::pair{XSession::WindowManager::Xfwm4, XSession::Panel::XfcePanel}}) {
+        DesktopTest test(wm, panel);
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    return failed ? 1 : 0;
+}
 #include "test_desktop.moc"
