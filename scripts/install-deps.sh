@@ -8,6 +8,9 @@ packages=(
   fonts-liberation fonts-urw-base35 fonts-dejavu-core
   xvfb xauth imagemagick
   openbox libxcb-xtest0-dev
+  strace
+  debhelper dpkg-dev lintian appstream
+  weston qt6-wayland xwayland
 )
 missing=()
 for p in "${packages[@]}"; do
