@@ -6,6 +6,7 @@
 #include "FontMapping.h"
 #include "Prefetch.h"
 #include "TForm.h"
+#include "Wayland.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ void TApplication::MainFormCreated()
     m_mainForm->winId();
     if (!m_title.isEmpty())
         m_mainForm->setWindowIconText(m_title);
+    Wayland::SetEntryTitle(m_mainForm, m_title);
 }
 
 void TApplication::CreateApplicationWindow()
@@ -220,6 +222,12 @@ void TApplication::Minimize()
     // Where the main window carries the entry, it is minimised and the others go with it.
     if (!m_mainForm)
         return;
+    if (Wayland::Active()) {
+        // The others are its children there, minimised and restored with it by the compositor;
+        // Qt is never told that a window came back, so hidden ones would stay hidden.
+        m_mainForm->showMinimized();
+        return;
+    }
     HideForms();
     m_mainForm->showMinimized();
 }
@@ -263,6 +271,7 @@ void TApplication::SetTitle(const QString& title)
         WindowSystem::Flush(); // the clock ticks on screen with or without input
     } else if (m_mainForm) {
         m_mainForm->setWindowIconText(title);
+        Wayland::SetEntryTitle(m_mainForm, title);
     }
     emit TitleChanged(title);
 }
