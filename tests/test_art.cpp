@@ -93,7 +93,7 @@ const QList<Picture> &designed()
 }
 
 // Each designed picture followed by its double-size variant (name@2x.ext: twice the width and
-// height, an icon's every image twice as large, the same kind and depth).
+// height, an icon's every image twice as large up to 256, the same kind and depth).
 const QList<Picture> &pictures()
 {
     static std::list<QByteArray> names;
@@ -108,7 +108,7 @@ const QList<Picture> &pictures()
             twice.width *= 2;
             twice.height *= 2;
             for (int &n : twice.icoSizes)
-                n *= 2;
+                n = qMin(n * 2, 256); // an icon holds no larger image
             all << twice;
         }
         return all;

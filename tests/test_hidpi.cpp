@@ -9,16 +9,30 @@
 #include "Unit1.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <QTest>
 
 namespace {
 
-QImage Read(const QString& path, QSize scaledTo = QSize())
+// A picture as the window shows it: over the window's face (icons have transparent parts), an
+// icon file's image nearest to iconSize.
+QImage Read(const QString& path, QColor face, QSize scaledTo = QSize(), int iconSize = 32)
 {
     QImageReader reader(path);
     if (scaledTo.isValid())
         reader.setScaledSize(scaledTo);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
+    QImage picture;
+    for (int i = 0; i < qMax(1, reader.imageCount()); ++i) {
+        reader.jumpToImage(i);
+        const QImage image = reader.read();
+        if (picture.isNull() || qAbs(image.width() - iconSize) < qAbs(picture.width() - iconSize))
+            picture = image;
+    }
+    picture.setDevicePixelRatio(1); // the reader gives a name@2x file a ratio of 2: compared in pixels here
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(face);
+    QPainter(&shown).drawImage(0, 0, picture);
+    return shown;
 }
 
 // Mean difference per channel of two images of one size (255 where the sizes differ).
@@ -60,6 +74,7 @@ void HiDpiTest::pictureAtScreenRatio_data()
     QTest::newRow("title bar") << QStringLiteral(":/art/title_bar.jpg") << QSize();
     QTest::newRow("bitmap") << QStringLiteral(":/art/menu_bitmap_a.bmp") << QSize();
     QTest::newRow("stretched backdrop") << QStringLiteral(":/art/background.jpg") << QSize(301, 200);
+    QTest::newRow("icon") << QStringLiteral(":/art/dest_desktop.ico") << QSize();
 }
 
 void HiDpiTest::pictureAtScreenRatio()
@@ -81,12 +96,14 @@ void HiDpiTest::pictureAtScreenRatio()
     window.resize(image->size());
     ShowAndExpose(&window);
     const QSize shown = image->size();
-    const QImage shot = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage shot = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shot.size(), (QSizeF(shown) * ratio).toSize());
+    shot.setDevicePixelRatio(1);
     SaveShot(image, QStringLiteral("hidpi_%1_%2.png").arg(ratio).arg(QFileInfo(resource).baseName()));
 
     // The stored picture, blown up to the screen's pixels as a plain stretch would show it.
-    const QImage stored = Read(resource, stretchedTo);
+    const QColor face = image->palette().color(QPalette::Window);
+    const QImage stored = Read(resource, face, stretchedTo, 32);
     const QImage blownUp = stored.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (ratio == 1) {
         QCOMPARE(shot, stored); // pixel for pixel as before
@@ -94,8 +111,8 @@ void HiDpiTest::pictureAtScreenRatio()
     }
     // The variant at the screen's pixels (exact at 2; at 1.5 scaled down smoothly).
     const QSize device = shot.size();
-    const QImage variant = stretchedTo.isValid() ? Read(DoubleName(resource), device)
-                                                 : Read(DoubleName(resource)).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage variant = stretchedTo.isValid() ? Read(DoubleName(resource), face, device)
+                                                 : Read(DoubleName(resource), face, QSize(), 64).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double toVariant = MeanDifference(shot, variant), toBlownUp = MeanDifference(shot, blownUp);
     qInfo("ratio %g: mean difference to the variant %.2f, to the stored picture blown up %.2f", ratio, toVariant, toBlownUp);
     if (ratio == 2 && !stretchedTo.isValid())

@@ -157,10 +157,16 @@ QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo, qreal 
     // The size on screen in device pixels: a stretched picture's shown size, or its own size
     // (half the variant's), times the ratio. At 2 an unstretched variant is taken as it is.
     const QSize device = scaledTo.isValid() ? (QSizeF(scaledTo) * ratio).toSize() : QSize();
+    // An icon's own image is the stored icon's nearest (a variant holds none above 256).
+    QSize own;
+    if (device.isValid() || IconImageIndex(resource, iconSize, &own) < 0)
+        own = QSize();
     QImage image = LoadAtOwnRatio(variant, iconSize * 2, device);
     if (image.isNull())
         return image;
-    const QSize wanted = device.isValid() ? device : (QSizeF(image.size()) * (ratio / 2)).toSize();
+    const QSize wanted = device.isValid() ? device
+                         : own.isValid()  ? (QSizeF(own) * ratio).toSize()
+                                          : (QSizeF(image.size()) * (ratio / 2)).toSize();
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
