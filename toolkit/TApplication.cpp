@@ -95,6 +95,13 @@ void TApplication::MainFormCreated()
     if (!m_title.isEmpty())
         m_mainForm->setWindowIconText(m_title);
     Wayland::SetEntryTitle(m_mainForm, m_title);
+    if (Wayland::Active())
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            // No compositor tells a program that its minimised window came back; the main
+            // window's getting the focus again does.
+            if (!m_hidden.empty() && m_mainForm && w == m_mainForm->windowHandle())
+                ShowHiddenForms();
+        });
 }
 
 void TApplication::CreateApplicationWindow()
@@ -222,19 +229,14 @@ void TApplication::Minimize()
     // Where the main window carries the entry, it is minimised and the others go with it.
     if (!m_mainForm)
         return;
-    if (Wayland::Active()) {
-        // The others are its children there, minimised and restored with it by the compositor;
-        // Qt is never told that a window came back, so hidden ones would stay hidden.
-        m_mainForm->showMinimized();
-        return;
-    }
     HideForms();
     m_mainForm->showMinimized();
 }
 
 void TApplication::MainFormRestored()
 {
-    if (!m_appWindow && !m_hidden.empty())
+    // Wayland reports a minimised window as restored at once: the focus says when it is back.
+    if (!m_appWindow && !m_hidden.empty() && !Wayland::Active())
         ShowHiddenForms();
 }
 
