@@ -10,6 +10,9 @@ packages=(
   fd-find
   openbox libxcb-xtest0-dev
   tint2 xfwm4 xfce4-panel dbus
+  strace
+  debhelper dpkg-dev lintian appstream
+  weston qt6-wayland xwayland
 )
 missing=()
 for p in "${packages[@]}"; do

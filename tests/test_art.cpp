@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <list>
 
 namespace {
 
@@ -27,7 +28,8 @@ struct Picture {
 
 const QList<int> kIcon = {48, 32, 16};
 
-const QList<Picture> &pictures()
+// The pictures as the layouts state them.
+const QList<Picture> &designed()
 {
     static const QList<Picture> list = {
         {"frame_plain.jpg", Kind::Jpeg, 363, 284},
@@ -87,6 +89,30 @@ const QList<Picture> &pictures()
         {"wood.jpg", Kind::Jpeg, 1208, 906},
         {"close_pill.bmp", Kind::Bmp, 95, 27, 32},
     };
+    return list;
+}
+
+// Each designed picture followed by its double-size variant (name@2x.ext: twice the width and
+// height, an icon's every image twice as large up to 256, the same kind and depth).
+const QList<Picture> &pictures()
+{
+    static std::list<QByteArray> names;
+    static const QList<Picture> list = [] {
+        QList<Picture> all;
+        for (const Picture &p : designed()) {
+            all << p;
+            QByteArray name(p.name);
+            names.push_back(name.insert(name.lastIndexOf('.'), "@2x"));
+            Picture twice = p;
+            twice.name = names.back().constData();
+            twice.width *= 2;
+            twice.height *= 2;
+            for (int &n : twice.icoSizes)
+                n = qMin(n * 2, 256); // an icon holds no larger image
+            all << twice;
+        }
+        return all;
+    }();
     return list;
 }
 

@@ -141,10 +141,13 @@ bool TImage::Scaled() const
 const QPixmap& TImage::Pixmap() const
 {
     const bool scaled = Scaled();
-    if (!m_decoded || (scaled && m_pixmap.size() != size())) {
+    // A screen above 1 device pixel per point takes the picture's double-size variant.
+    const qreal ratio = devicePixelRatioF();
+    if (!m_decoded || (scaled && m_pixmap.deviceIndependentSize().toSize() != size()) || m_decodedRatio != ratio) {
         m_decoded = true;
+        m_decodedRatio = ratio;
         if (!m_picture.isEmpty())
-            m_pixmap = SharedPicture(m_picture, m_iconSize, scaled ? size() : QSize());
+            m_pixmap = SharedPicture(m_picture, m_iconSize, scaled ? size() : QSize(), ratio);
     }
     return m_pixmap;
 }
@@ -165,10 +168,11 @@ void TImage::setStretch(bool on)
     // it is begun as soon as its size is known rather than when the whole layout is built.
     if (on && Application && Application->BuildingMainForm() && !m_picture.isEmpty() && !isHidden() && Scaled()) {
         const QSize shown = size();
-        const QString key = PictureKey(m_picture, m_iconSize, shown);
+        const qreal ratio = devicePixelRatioF();
+        const QString key = PictureKey(m_picture, m_iconSize, shown, ratio);
         if (PictureCache().contains(key))
             return;
-        QueueDecoding(m_picture, m_iconSize, shown);
+        QueueDecoding(m_picture, m_iconSize, shown, ratio);
         EarlyPictures() << key;
     }
 }
@@ -186,7 +190,7 @@ void TImage::paintEvent(QPaintEvent*)
     if (pm.isNull())
         return;
     QPainter painter(this);
-    if (m_stretch && pm.size() != size()) {
+    if (m_stretch && pm.deviceIndependentSize().toSize() != size()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), pm);
     } else {

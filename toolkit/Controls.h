@@ -98,6 +98,7 @@ private:
     mutable bool m_sizeKnown = false;
     mutable QPixmap m_pixmap;
     mutable bool m_decoded = false;
+    mutable qreal m_decodedRatio = 1; // the device pixel ratio m_pixmap was decoded for
     bool m_stretch = false;
     bool m_autoSize = false;
     bool m_transparent = false;

@@ -115,10 +115,10 @@ std::unique_ptr<QImageReader> PictureReader(const QString& resource)
 
 namespace Pictures {
 
-QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo)
+namespace {
+
+QImage LoadAtOwnRatio(const QString& resource, int iconSize, QSize scaledTo)
 {
-    if (resource.isEmpty())
-        return {};
     const int index = IconImageIndex(resource, iconSize);
     auto readerOwner = PictureReader(resource);
     QImageReader& reader = *readerOwner;
@@ -133,6 +133,44 @@ QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo)
         return reader.read();
     }
     return reader.read();
+}
+
+} // namespace
+
+QString DoubleSizeVariant(const QString& resource)
+{
+    const qsizetype dot = resource.lastIndexOf(QLatin1Char('.'));
+    if (dot <= resource.lastIndexOf(QLatin1Char('/')))
+        return {};
+    QString variant = resource;
+    variant.insert(dot, QLatin1String("@2x"));
+    return QFile::exists(variant) ? variant : QString();
+}
+
+QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo, qreal ratio)
+{
+    if (resource.isEmpty())
+        return {};
+    const QString variant = ratio > 1 ? DoubleSizeVariant(resource) : QString();
+    if (variant.isEmpty())
+        return LoadAtOwnRatio(resource, iconSize, scaledTo);
+    // The size on screen in device pixels: a stretched picture's shown size, or its own size
+    // (half the variant's), times the ratio. At 2 an unstretched variant is taken as it is.
+    const QSize device = scaledTo.isValid() ? (QSizeF(scaledTo) * ratio).toSize() : QSize();
+    // An icon's own image is the stored icon's nearest (a variant holds none above 256).
+    QSize own;
+    if (device.isValid() || IconImageIndex(resource, iconSize, &own) < 0)
+        own = QSize();
+    QImage image = LoadAtOwnRatio(variant, iconSize * 2, device);
+    if (image.isNull())
+        return image;
+    const QSize wanted = device.isValid() ? device
+                         : own.isValid()  ? (QSizeF(own) * ratio).toSize()
+                                          : (QSizeF(image.size()) * (ratio / 2)).toSize();
+    if (image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 } // namespace Pictures
@@ -154,30 +192,32 @@ void ReleaseUnusedPictures()
         it = it->isDetached() ? cache.erase(it) : std::next(it);
 }
 
-QString PictureKey(const QString& resource, int iconSize, QSize scaledTo)
+QString PictureKey(const QString& resource, int iconSize, QSize scaledTo, qreal ratio)
 {
     QString key = resource + QLatin1Char('@') + QString::number(iconSize);
     if (scaledTo.isValid())
         key += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
+    if (ratio > 1 && !DoubleSizeVariant(resource).isEmpty())
+        key += QStringLiteral("@r") + QString::number(ratio);
     return key;
 }
 
 // Starts decoding a picture on the second thread, under the key SharedPicture will ask for.
-void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo)
+void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo, qreal ratio)
 {
-    Prefetch::QueuePicture(PictureKey(resource, iconSize, scaledTo),
-                           [resource, iconSize, scaledTo] { return LoadPicture(resource, iconSize, scaledTo); });
+    Prefetch::QueuePicture(PictureKey(resource, iconSize, scaledTo, ratio),
+                           [resource, iconSize, scaledTo, ratio] { return LoadPicture(resource, iconSize, scaledTo, ratio); });
 }
 
-QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo)
+QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo, qreal ratio)
 {
     auto& cache = PictureCache();
-    const QString key = PictureKey(resource, iconSize, scaledTo);
+    const QString key = PictureKey(resource, iconSize, scaledTo, ratio);
     auto it = cache.find(key);
     if (it == cache.end()) {
         std::optional<QImage> img = Prefetch::TakePicture(key);
         if (!img)
-            img = LoadPicture(resource, iconSize, scaledTo);
+            img = LoadPicture(resource, iconSize, scaledTo, ratio);
         it = cache.insert(key, img->isNull() ? QPixmap() : QPixmap::fromImage(std::move(*img)));
     }
     return *it;
@@ -273,11 +313,12 @@ QStringList PrefetchPictures(const QWidget* window)
     };
     std::vector<Wanted> wanted;
     const auto& cache = PictureCache();
+    const qreal ratio = window->devicePixelRatioF();
     for (const TImage* image : window->findChildren<TImage*>()) {
         if (image->m_picture.isEmpty() || image->m_decoded || !image->isVisibleTo(window))
             continue;
         const QSize scaledTo = image->Scaled() ? image->size() : QSize();
-        QString key = PictureKey(image->m_picture, image->m_iconSize, scaledTo);
+        QString key = PictureKey(image->m_picture, image->m_iconSize, scaledTo, ratio);
         if (cache.contains(key))
             continue;
         // Only a stretched picture's own size is read; the others are shown at their own size.
@@ -288,7 +329,7 @@ QStringList PrefetchPictures(const QWidget* window)
     std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.cost > b.cost; });
     QStringList keys;
     for (const Wanted& w : wanted) {
-        QueueDecoding(w.resource, w.iconSize, w.scaledTo);
+        QueueDecoding(w.resource, w.iconSize, w.scaledTo, ratio);
         keys << w.key;
     }
     return keys;

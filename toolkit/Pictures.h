@@ -12,17 +12,22 @@
 
 namespace Pictures {
 
-// Decodes a picture (an icon file: its image nearest to iconSize), scaled when asked.
-QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize());
+// Decodes a picture (an icon file: its image nearest to iconSize), scaled when asked. Above a
+// pixel ratio of 1 a picture with a double-size variant (Qt's name@2x.ext) is drawn from that
+// variant, at ratio times the size in device pixels, and carries the ratio; at 1 the variant is
+// never read.
+QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize(), qreal ratio = 1);
+// The double-size variant of a picture, or an empty string where there is none.
+QString DoubleSizeVariant(const QString& resource);
 
 // Decoded pictures by resource, icon size and scaled size.
 QHash<QString, QPixmap>& PictureCache();
 // Drops the pictures that no element holds any more (the splash's, once it is gone).
 void ReleaseUnusedPictures();
-QString PictureKey(const QString& resource, int iconSize, QSize scaledTo);
+QString PictureKey(const QString& resource, int iconSize, QSize scaledTo, qreal ratio = 1);
 // Starts decoding a picture on the second thread, under the key SharedPicture will ask for.
-void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo);
-QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize());
+void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo, qreal ratio = 1);
+QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize(), qreal ratio = 1);
 // The size a picture will have, from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize);
 // Keys of pictures begun while the main window was being built.

@@ -7,6 +7,7 @@
 #include "PlainText.h"
 #include "Prefetch.h"
 #include "TForm.h"
+#include "Wayland.h"
 #include "WindowSystem.h"
 
 #include <QAbstractEventDispatcher>
@@ -132,6 +133,14 @@ void TApplication::MainFormCreated()
     m_mainForm->winId();
     if (!m_title.isEmpty())
         m_mainForm->setWindowIconText(m_title);
+    Wayland::SetEntryTitle(m_mainForm, m_title);
+    if (Wayland::Active())
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            // No compositor tells a program that its minimised window came back; the main
+            // window's getting the focus again does.
+            if (!m_hidden.empty() && m_mainForm && w == m_mainForm->windowHandle())
+                ShowHiddenForms();
+        });
 }
 
 void TApplication::CreateApplicationWindow()
@@ -332,7 +341,8 @@ void TApplication::WindowMinimized()
 
 void TApplication::MainFormRestored()
 {
-    if (!m_appWindow && !m_hidden.empty())
+    // Wayland reports a minimised window as restored at once: the focus says when it is back.
+    if (!m_appWindow && !m_hidden.empty() && !Wayland::Active())
         ShowHiddenForms();
 }
 
@@ -401,6 +411,7 @@ void TApplication::SetTitle(const QString& title)
         WindowSystem::Flush(); // the clock ticks on screen with or without input
     } else if (m_mainForm) {
         m_mainForm->setWindowIconText(title);
+        Wayland::SetEntryTitle(m_mainForm, title);
     }
     emit TitleChanged(title);
 }

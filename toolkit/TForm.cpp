@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Prefetch.h"
 #include "TApplication.h"
+#include "Wayland.h"
 #include "WindowSystem.h"
 
 #include <QAbstractScrollArea>
@@ -310,6 +311,8 @@ void TForm::ApplyPositionRule(TPosition rule)
 void TForm::PrepareNativeWindow()
 {
     QWindow* w = windowHandle();
+    if (Wayland::Active())
+        Wayland::PrepareWindow(this, Application ? Application->MainForm() : nullptr);
     if (!w || !WindowSystem::IsX11())
         return;
     WindowSystem::SkipTaskbar(w); // the application's entry is the program's one entry

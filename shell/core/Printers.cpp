@@ -17,22 +17,17 @@ struct Module {
 Module Load()
 {
     Module m;
-    // Beside an installed program first, then where the build put it.
-    const QStringList places = {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KV_MODULE_DIR_FROM_BIN)),
-                                QStringLiteral(KV_MODULE_BUILD_DIR)};
-    for (const QString& place : places) {
-        QLibrary lib(QDir(place).filePath(QStringLiteral("kvarlet-printers")));
-        lib.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!lib.load()) {
-            if (m.error.isEmpty())
-                m.error = lib.errorString();
-            continue;
-        }
-        m.list = reinterpret_cast<ListPrintersFn>(lib.resolve(kListPrintersSymbol));
-        if (m.list)
-            return m;
+    // Only beside the running program: never a fixed path, which could be another user's folder.
+    const QString place = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KV_MODULE_DIR_FROM_BIN));
+    QLibrary lib(QDir(place).filePath(QStringLiteral("kvarlet-printers")));
+    lib.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!lib.load()) {
         m.error = lib.errorString();
+        return m;
     }
+    m.list = reinterpret_cast<ListPrintersFn>(lib.resolve(kListPrintersSymbol));
+    if (!m.list)
+        m.error = lib.errorString();
     return m;
 }
 
