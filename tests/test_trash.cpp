@@ -707,7 +707,7 @@ private slots:
         fx.Trash(fx.home, "c.txt", fx.root + "/docs/c.txt");
         TShellListView view;
         view.setRoot("rfRecycleBin");
-        QCOMPARE(view.ItemNames(), QStringList({"b.txt", "c.txt", "лист.txt"}));
+        QCOMPARE(view.ItemNames(), QStringList({"лист.txt", "b.txt", "c.txt"})); // Cyrillic first
         auto trigger = [&](QMenu* menu, const char* id) {
             std::unique_ptr<QMenu> owned(menu);
             QVERIFY(menu);

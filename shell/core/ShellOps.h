@@ -12,6 +12,9 @@ namespace Shell {
 void CheckNewName(const QString& name);
 // Renames dir/oldName to dir/newName atomically, never replacing an existing entry.
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName);
+// The same to the bytes newRaw, which the user sees as shownNew (a name that is not UTF-8 keeps
+// the bytes the user did not edit).
+void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QByteArray& newRaw, const QString& shownNew);
 // Tests: act as a file system that refuses the no-replace flag of renameat2.
 void SetNoReplaceRenameRefused(bool refused);
 bool NoReplaceRenameRefused();
