@@ -130,7 +130,7 @@ private slots:
             raw << n.toUtf8();
         std::vector<Shell::Item> items = Items(raw);
         std::shuffle(items.begin(), items.end(), *QRandomGenerator::global());
-        Shell::SortItems(items);
+        Shell::detail::SortItems(items);
         QStringList sorted;
         for (const Shell::Item& i : items)
             sorted << i.Name();
@@ -176,7 +176,7 @@ private slots:
         }
         raw << QByteArray("shared 007") << QByteArray("shared 7b");
         std::vector<Shell::Item> items = Items(raw);
-        Shell::SortItems(items);
+        Shell::detail::SortItems(items);
         for (size_t i = 0; i + 1 < items.size(); ++i)
             QVERIFY2(Shell::CompareNames(items[i], items[i + 1]) < 0, items[i].RawName() + " / " + items[i + 1].RawName());
         const QCollator ref = Reference();
