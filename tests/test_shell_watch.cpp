@@ -488,7 +488,8 @@ private slots:
         QTest::keyClick(editor, commit ? Qt::Key_Return : Qt::Key_Escape);
         const QString named = commit ? QStringLiteral("нова назва.txt") : QStringLiteral("c.txt");
         // Cyrillic names come before Latin ones.
-        QTRY_COMPARE_WITH_TIMEOUT(v.ItemNames(), commit ? QStringList{named, "a.txt"} : QStringList{"a.txt", named}, kWait);
+        const QStringList expected = commit ? QStringList{named, "a.txt"} : QStringList{"a.txt", named};
+        QTRY_COMPARE_WITH_TIMEOUT(v.ItemNames(), expected, kWait);
         QVERIFY(QFile::exists(dir + u'/' + named));
         QCOMPARE(Current(v), named);
     }
