@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Distinct names never tie.
             if (ij == 0 && s[i] != s[j])
                 Fail("distinct names tie", s[i], s[j], s[j]);
+            // The comparison of UTF-8 bytes gives the same order.
+            if (Sign(NaturalCompareUtf8(s[i].toUtf8(), s[j].toUtf8())) != ij)
+                Fail("bytes compare otherwise", s[i], s[j], s[j]);
         }
     }
     for (int i = 0; i < 3; ++i) {

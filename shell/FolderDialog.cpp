@@ -1,4 +1,5 @@
 #include "FolderDialog.h"
+#include "NaturalSort.h"
 
 #include "PlainText.h"
 
@@ -12,6 +13,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,8 +99,9 @@ void TFolderDialog::Populate(QTreeWidgetItem* item)
     item->setData(0, kFilledRole, true);
     const QString path = item->data(0, kPathRole).toString();
     // Hidden folders and links stay out, as in a file manager's default view; links could loop.
-    const QFileInfoList dirs = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                                        QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    QFileInfoList dirs = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    // In the order of the list's names, whatever the process's locale.
+    std::sort(dirs.begin(), dirs.end(), [](const QFileInfo& a, const QFileInfo& b) { return NaturalLess(a.fileName(), b.fileName()); });
     const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const QFileInfo& fi : dirs) {
         auto* child = new QTreeWidgetItem(item, QStringList(fi.fileName()));

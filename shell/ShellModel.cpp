@@ -111,7 +111,82 @@ const char* FallbackOf(const QString& iconName, ItemKind kind)
     return FallbackOf(kind);
 }
 
+// The length of the well-formed UTF-8 character at p, 0 where the bytes are not one.
+int CharLength(const uchar* p, const uchar* end)
+{
+    const qsizetype left = end - p;
+    const uchar c = p[0];
+    if (c < 0x80)
+        return 1;
+    auto cont = [&](int i) { return i < left && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2))
+            return 0;
+        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+            return 0; // too long a form, or a surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3))
+            return 0;
+        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
+
+std::optional<QByteArray> EditedName(QByteArrayView old, const QString& edited)
+{
+    if (!edited.contains(QChar::ReplacementCharacter))
+        return edited.toUtf8(); // nothing shown in place of other bytes is kept
+    // Where each shown character's bytes start (-1 inside a surrogate pair); stray bytes show as
+    // one U+FFFD each.
+    const auto* begin = reinterpret_cast<const uchar*>(old.data());
+    const uchar* end = begin + old.size();
+    QString shown;
+    std::vector<qsizetype> at;
+    for (const uchar* p = begin; p < end;) {
+        const int n = CharLength(p, end);
+        at.push_back(p - begin);
+        if (n == 0) {
+            shown += QChar::ReplacementCharacter;
+            ++p;
+            continue;
+        }
+        const QString c = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+        shown += c;
+        if (c.size() == 2)
+            at.push_back(-1);
+        p += n;
+    }
+    at.push_back(old.size());
+    if (shown != QString::fromUtf8(old))
+        return std::nullopt; // shown otherwise than this reckons: nothing can be told for sure
+    // What the edit left alone: the shared start and the shared end, on whole characters.
+    const qsizetype most = std::min(shown.size(), edited.size());
+    qsizetype head = 0;
+    while (head < most && shown[head] == edited[head])
+        ++head;
+    while (head > 0 && at[size_t(head)] < 0)
+        --head;
+    qsizetype tail = 0;
+    while (tail < most - head && shown[shown.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && at[size_t(shown.size() - tail)] < 0)
+        --tail;
+    const QStringView typed = QStringView(edited).mid(head, edited.size() - head - tail);
+    if (typed.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    QByteArray raw = old.first(at[size_t(head)]).toByteArray();
+    raw += typed.toUtf8();
+    raw += old.sliced(at[size_t(shown.size() - tail)]);
+    return raw;
+}
 
 ShellModel::ShellModel(QObject* parent) : QAbstractTableModel(parent), m_columns(Columns(m_loc.kind)) {}
 

@@ -8,6 +8,12 @@
 #include <QIcon>
 
 #include <functional>
+#include <optional>
+
+// The bytes of a name after its shown form was edited: the bytes the user did not touch stay as
+// they were (a name that is not UTF-8 shows stray bytes as U+FFFD), what was typed is UTF-8.
+// nullopt when the edited part still holds a U+FFFD: no bytes can be told for it.
+std::optional<QByteArray> EditedName(QByteArrayView old, const QString& edited);
 
 class ShellModel : public QAbstractTableModel {
     Q_OBJECT

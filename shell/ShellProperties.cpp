@@ -2,6 +2,7 @@
 
 #include "PlainText.h"
 #include "ShellModel.h"
+#include "Plural.h"
 #include "TrashOps.h"
 
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,17 +31,36 @@ QString LinkTarget(const QByteArray& path)
     return n < 0 ? QString() : QString::fromUtf8(buf.constData(), qsizetype(n));
 }
 
+// The bytes of a regular file (or of one a link leads to), -1 for anything else.
+qint64 FileBytes(const QByteArray& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
+}
+
+QString BytesText(qint64 size)
+{
+    return FormatSize(size) + QStringLiteral(" (") + platform::Counted(size, QStringLiteral("байт"), QStringLiteral("байти"), QStringLiteral("байтів")) + u')';
+}
+
 } // namespace
 
-QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
+QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, const QList<int>& rows)
 {
+    if (rows.isEmpty())
+        return nullptr;
+    const int row = rows.front();
     const Item& item = model.ItemAt(row);
     const Location& loc = model.Location();
     auto* dialog = new QDialog(parent, Qt::Dialog);
     dialog->setObjectName(QStringLiteral("ShellProperties"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString count = platform::Counted(rows.size(), QStringLiteral("елемент"), QStringLiteral("елементи"), QStringLiteral("елементів"));
     // "[*]" in a title is Qt's mark of unsaved changes; doubled it shows as itself.
-    dialog->setWindowTitle(QStringLiteral("Властивості: ") + item.Name().replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    QString title = rows.size() > 1 ? count : item.Name();
+    dialog->setWindowTitle(QStringLiteral("Властивості: ") + title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     auto* form = new QFormLayout;
     // Names, paths, link targets and comments come from outside: shown as plain text, never
     // guessed to be markup (an <img> in a link target would be loaded).
@@ -56,8 +77,41 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
         text->setWordWrap(true);
         form->addRow(plain(label), text);
     };
+    if (rows.size() > 1) {
+        // Several: a summary of them.
+        int folders = 0, files = 0, others = 0;
+        qint64 bytes = 0;
+        for (const int r : rows) {
+            const Item& it = model.ItemAt(r);
+            const qint64 size = it.kind == ItemKind::File || it.kind == ItemKind::Font ? FileBytes(ItemPath(loc, it)) : -1;
+            if (size >= 0) {
+                ++files;
+                bytes += size;
+            } else if (it.IsContainer()) {
+                ++folders;
+            } else {
+                ++others;
+            }
+        }
+        add(QStringLiteral("Вибрано:"), count);
+        QStringList kinds;
+        if (files)
+            kinds << platform::Counted(files, QStringLiteral("файл"), QStringLiteral("файли"), QStringLiteral("файлів"));
+        if (folders)
+            kinds << platform::Counted(folders, QStringLiteral("папка"), QStringLiteral("папки"), QStringLiteral("папок"));
+        if (others)
+            kinds << platform::Counted(others, QStringLiteral("інший елемент"), QStringLiteral("інші елементи"), QStringLiteral("інших елементів"));
+        add(QStringLiteral("Склад:"), kinds.join(QStringLiteral(", ")));
+        add(QStringLiteral("Розташування:"), DisplayName(loc));
+        if (files)
+            add(QStringLiteral("Розмір файлів:"), BytesText(bytes));
+    } else {
     add(QStringLiteral("Ім’я:"), item.Name());
-    add(QStringLiteral("Тип:"), model.TypeText(row));
+    // A folder's own "Тип" column says more than the kind of item: shown once, in its place.
+    const std::vector<Column> columns = Columns(loc.kind);
+    const auto ownType = std::find_if(columns.begin(), columns.end(), [](const Column& c) { return c.role >= 0 && c.title == u"Тип"; });
+    const QString ownTypeText = ownType != columns.end() ? model.Text(row, int(ownType - columns.begin())) : QString();
+    add(QStringLiteral("Тип:"), ownTypeText.isEmpty() ? model.TypeText(row) : ownTypeText);
 
     const QByteArray path = ItemPath(loc, item);
     struct statx sx;
@@ -85,7 +139,7 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
             const bool plainKind = S_ISREG(mode) || S_ISDIR(mode);
             if (S_ISREG(mode)) {
                 const qint64 size = resolves ? qint64(target.st_size) : qint64(sx.stx_size);
-                add(QStringLiteral("Розмір:"), FormatSize(size) + QStringLiteral(" (%1 байт)").arg(size));
+                add(QStringLiteral("Розмір:"), BytesText(size));
             }
             if (sx.stx_mask & STATX_BTIME)
                 add(QStringLiteral("Створено:"), StatxTime(sx.stx_btime));
@@ -105,11 +159,11 @@ QWidget* ShowShellProperties(QWidget* parent, const ShellModel& model, int row)
     } else {
         // A virtual item: what the folder's columns say about it.
         add(QStringLiteral("Розташування:"), path.isEmpty() ? DisplayName(loc) : QString::fromUtf8(path));
-        const std::vector<Column> columns = Columns(loc.kind);
         for (size_t c = 1; c < columns.size(); ++c) {
-            if (columns[c].role >= 0)
+            if (columns[c].role >= 0 && columns.begin() + qsizetype(c) != ownType)
                 add(columns[c].title + u':', model.Text(row, int(c)));
         }
+    }
     }
     auto* buttons = new QDialogButtonBox;
     QPushButton* close = buttons->addButton(QStringLiteral("Закрити"), QDialogButtonBox::AcceptRole);

@@ -8,6 +8,7 @@
 #include "ShellModel.h"
 #include "ShellOps.h"
 #include "ShellProperties.h"
+#include "Plural.h"
 #include "TApplication.h"
 #include "TrashOps.h"
 
@@ -22,13 +23,17 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <QUrl>
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <cerrno>
 #include <sys/stat.h>
@@ -77,8 +82,7 @@ TShellListView::TShellListView(QWidget* parent)
         // The editor is closing: tell the user once it is gone.
         QString error;
         try {
-            RenameNoReplace(m_model->Location().path, m_model->ItemAt(row).RawName(), name);
-            m_model->RenameItem(row, name.toUtf8());
+            RenameRow(row, name);
             return true;
         } catch (const Exception& e) {
             error = e.Message();
@@ -241,6 +245,11 @@ QAbstractItemView* TShellListView::View() const
 
 void TShellListView::Fill(const Location& loc)
 {
+    Fill(loc, true);
+}
+
+void TShellListView::Fill(const Location& loc, bool fresh)
+{
     m_fillPending = false; // a folder read now replaces one a hold put off
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -256,6 +265,24 @@ void TShellListView::Fill(const Location& loc)
         ResetSort();
     if (m_style == vsReport)
         SizeColumns();
+    if (fresh)
+        StartAtTop();
+}
+
+void TShellListView::StartAtTop()
+{
+    // A place newly shown starts at its top with nothing chosen; the keyboard starts at its first item.
+    QAbstractItemView* view = View();
+    if (!view->model() || !view->selectionModel())
+        return;
+    view->selectionModel()->clearSelection();
+    if (ItemCount() > 0)
+        view->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
+    else
+        view->selectionModel()->clearCurrentIndex();
+    view->scrollToTop();
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
 }
 
 void TShellListView::WatchFolder(const Location& loc)
@@ -303,7 +330,6 @@ bool TShellListView::Busy() const
 
 void TShellListView::FollowChanges()
 {
-    QAbstractItemView* view = View();
     // While the rows are in use they stay as they are; the list follows once they are free.
     if (Busy()) {
         m_updateDeferred = true;
@@ -325,14 +351,7 @@ void TShellListView::FollowChanges()
     // following it never takes more than a fifth of the time.
     m_watch->SetDelays(kQuietMs, int(qBound(qint64(kMostOftenMs), 5 * took.elapsed(), qint64(10 * kMostOftenMs))));
     ++m_updateCount;
-    const int current = CurrentRow();
-    const bool sorted = m_sortColumn >= 0 && m_sortKind == loc.kind;
-    // Rows move as a layout change: the scroll position stays where it was.
-    if (m_model->Update(std::move(fresh), sorted ? m_sortColumn : -1, m_sortOrder)) {
-        // The current item went away: the row where it stood takes its place.
-        if (!view->currentIndex().isValid() && current >= 0 && ItemCount() > 0)
-            view->selectionModel()->setCurrentIndex(m_model->index(qMin(current, ItemCount() - 1), 0), QItemSelectionModel::NoUpdate);
-    }
+    KeepRows(std::move(fresh));
 }
 
 void TShellListView::ResetSort()
@@ -346,9 +365,7 @@ void TShellListView::ResetSort()
 
 void TShellListView::Navigate(const Location& loc)
 {
-    Fill(loc);
-    if (QAbstractItemView* view = View(); view->model() && ItemCount() > 0)
-        view->setCurrentIndex(m_model->index(0, 0));
+    Fill(loc, true);
 }
 
 void TShellListView::SetupView(QAbstractItemView* view)
@@ -582,23 +599,140 @@ void TShellListView::OpenItem(int row)
 
 void TShellListView::GoUp()
 {
+    const Location child = m_model->Location();
     Location parent;
-    if (ParentOf(m_model->Location(), parent))
-        Reported([&] { Navigate(parent); });
+    if (!ParentOf(child, parent))
+        return;
+    Reported([&] {
+        Navigate(parent);
+        // The folder the user came from is chosen and shown, as file managers do.
+        const int row = RowLeadingTo(child);
+        if (row < 0)
+            return;
+        QAbstractItemView* view = View();
+        const QModelIndex index = m_model->index(row, 0);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(index);
+    });
+}
+
+int TShellListView::RowLeadingTo(const Location& target) const
+{
+    const Location& here = m_model->Location();
+    if (here.kind == FolderKind::FileSystem && target.kind == FolderKind::FileSystem) {
+        // A folder of the folder: by its name, without making a path for every row.
+        QByteArray path = target.path;
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
+        for (int r = 0; r < ItemCount(); ++r) {
+            const Item& item = m_model->ItemAt(r);
+            if (item.kind == ItemKind::Folder && item.RawName() == base)
+                return r;
+        }
+    }
+    for (int r = 0; r < ItemCount(); ++r) {
+        const Item& item = m_model->ItemAt(r);
+        if (item.kind == ItemKind::File || item.kind == ItemKind::Folder)
+            continue;
+        Location to;
+        if (TargetOf(here, item, to) && to == target)
+            return r;
+    }
+    return -1;
 }
 
 void TShellListView::Refresh()
 {
+    // The same folder read again: the position, the current item and the selection stay.
+    const Location loc = m_model->Location();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WatchFolder(loc);
+    m_updateDeferred = false;
+    Listing fresh;
+    try {
+        fresh = Read(loc, false);
+    } catch (const std::bad_alloc&) {
+        return; // the list keeps what it shows
+    }
+    ++m_fillCount;
+    KeepRows(std::move(fresh));
+    if (m_style == vsReport)
+        SizeColumns();
+}
+
+void TShellListView::KeepRows(Listing&& fresh)
+{
+    QAbstractItemView* view = View();
     const int current = CurrentRow();
-    Fill(m_model->Location());
-    if (current >= 0 && current < ItemCount())
-        View()->setCurrentIndex(m_model->index(current, 0));
+    const bool sorted = m_sortColumn >= 0 && m_sortKind == m_model->Location().kind;
+    // Rows move as a layout change: the scroll position stays where it was.
+    if (m_model->Update(std::move(fresh), sorted ? m_sortColumn : -1, m_sortOrder)) {
+        // The current item went away: the row where it stood takes its place.
+        if (!view->currentIndex().isValid() && current >= 0 && ItemCount() > 0)
+            view->selectionModel()->setCurrentIndex(m_model->index(qMin(current, ItemCount() - 1), 0), QItemSelectionModel::NoUpdate);
+    }
 }
 
 void TShellListView::ShowProperties(int row)
 {
     if (row >= 0 && row < ItemCount())
-        ShowShellProperties(this, *m_model, row);
+        ShowShellProperties(this, *m_model, {row});
+}
+
+void TShellListView::ShowProperties(const QList<int>& rows)
+{
+    QList<int> valid;
+    for (const int r : rows) {
+        if (r >= 0 && r < ItemCount())
+            valid << r;
+    }
+    if (!valid.isEmpty())
+        ShowShellProperties(this, *m_model, valid);
+}
+
+void TShellListView::OpenItems(const QList<int>& rows)
+{
+    if (rows.size() == 1) {
+        OpenItem(rows.front());
+        return;
+    }
+    // The list shows one folder at a time: of several, the files are opened, the folders not.
+    QStringList folders;
+    std::vector<std::pair<QByteArray, Item>> files;
+    for (const int r : rows) {
+        if (r < 0 || r >= ItemCount())
+            continue;
+        const Item& item = m_model->ItemAt(r);
+        Location target;
+        if (TargetOf(m_model->Location(), item, target) || item.kind == ItemKind::Place)
+            folders << item.Name();
+        else
+            files.emplace_back(Shell::ItemPath(m_model->Location(), item), item);
+    }
+    for (const auto& [path, item] : files) {
+        Reported([&] {
+            switch (item.kind) {
+            case ItemKind::App:
+                LaunchDesktopEntry(path, item.Name());
+                break;
+            case ItemKind::Font:
+                OpenFont(path, item.Name());
+                break;
+            case ItemKind::Printer:
+                break; // its properties are its page
+            default:
+                if (IsDesktopEntryName(path))
+                    OpenDesktopEntryFile(path, item.Name());
+                else
+                    OpenFile(path, item.Name());
+            }
+        });
+    }
+    if (!folders.isEmpty())
+        Report(QStringLiteral("Папки відкриваються по одній: %1 не відкрито. Відкрийте папку саму, без інших елементів.")
+                   .arg(NamesText(folders)));
 }
 
 bool TShellListView::RenameItem(int row, const QString& name)
@@ -607,34 +741,86 @@ bool TShellListView::RenameItem(int row, const QString& name)
         return false;
     bool ok = false;
     Reported([&] {
-        RenameNoReplace(m_model->Location().path, m_model->ItemAt(row).RawName(), name);
-        m_model->RenameItem(row, name.toUtf8());
+        RenameRow(row, name);
         ok = true;
     });
     return ok;
 }
 
-void TShellListView::TrashItem(int row)
+void TShellListView::RenameRow(int row, const QString& name)
 {
-    if (row < 0 || row >= ItemCount())
-        return;
-    Reported([&] {
-        const QString name = m_model->ItemAt(row).Name();
-        MoveToTrash(ItemPath(row), name);
-        m_model->RemoveItem(row);
-    });
+    const QByteArray old = m_model->ItemAt(row).RawName();
+    const std::optional<QByteArray> raw = EditedName(old, name);
+    if (!raw)
+        throw Exception(QStringLiteral("Не вдалося перейменувати %1: у новому імені залишився знак «\uFFFD» на місці байтів, "
+                                       "які змінено, і їх не можна відновити. Змініть ім’я без цього знака.")
+                            .arg(Quoted(QString::fromUtf8(old))));
+    RenameNoReplace(m_model->Location().path, old, *raw, name);
+    m_model->RenameItem(row, *raw);
 }
 
-void TShellListView::CopyLocation(int row)
+void TShellListView::TrashItem(int row)
 {
-    const QByteArray path = ItemPath(row);
-    auto* data = new QMimeData;
-    if (path.isEmpty()) {
-        data->setText(row >= 0 && row < ItemCount() ? m_model->ItemAt(row).Name() : FolderName());
-    } else {
-        data->setText(QString::fromUtf8(path));
-        data->setUrls({FileUrl(path)});
+    if (row >= 0 && row < ItemCount())
+        TrashItems({row});
+}
+
+void TShellListView::TrashItems(const QList<int>& rows)
+{
+    struct Chosen {
+        int row;
+        QByteArray path;
+        QString name;
+    };
+    std::vector<Chosen> chosen;
+    QStringList names;
+    for (const int r : rows) {
+        if (r < 0 || r >= ItemCount() || !(m_model->flags(m_model->index(r, 0)) & Qt::ItemIsEditable))
+            continue;
+        chosen.push_back({r, ItemPath(r), m_model->ItemAt(r).Name()});
+        names << chosen.back().name;
     }
+    if (chosen.empty())
+        return;
+    // Several at once are named before they go: the user sees what the command takes.
+    if (chosen.size() > 1) {
+        const QString question = QStringLiteral("Перемістити до Корзини %1: %2?")
+                                     .arg(platform::Counted(qint64(chosen.size()), QStringLiteral("елемент"), QStringLiteral("елементи"),
+                                                            QStringLiteral("елементів")),
+                                          NamesText(names));
+        if (AskQuestion(question, {QStringLiteral("Перемістити до Корзини"), QStringLiteral("Скасувати")}, 1) != 0)
+            return;
+    }
+    // The rows stay as they are meanwhile (changes on disk wait while a box is open): the last
+    // go first, so that the rows before them keep their places.
+    std::sort(chosen.begin(), chosen.end(), [](const Chosen& a, const Chosen& b) { return a.row > b.row; });
+    for (const Chosen& c : chosen) {
+        Reported([&] {
+            MoveToTrash(c.path, c.name);
+            m_model->RemoveItem(c.row);
+        });
+    }
+}
+
+void TShellListView::CopyLocation(int row) { CopyLocations({row}); }
+
+void TShellListView::CopyLocations(const QList<int>& rows)
+{
+    QStringList texts;
+    QList<QUrl> urls;
+    for (const int row : rows) {
+        const QByteArray path = ItemPath(row);
+        if (path.isEmpty()) {
+            texts << (row >= 0 && row < ItemCount() ? m_model->ItemAt(row).Name() : FolderName());
+        } else {
+            texts << QString::fromUtf8(path);
+            urls << FileUrl(path);
+        }
+    }
+    auto* data = new QMimeData;
+    data->setText(texts.join(u'\n'));
+    if (!urls.isEmpty())
+        data->setUrls(urls);
     QApplication::clipboard()->setMimeData(data);
 }
 
@@ -646,24 +832,29 @@ QMenu* TShellListView::CreateContextMenu(int row, QWidget* parent)
     const Item& item = m_model->ItemAt(row);
     const FolderKind kind = m_model->Location().kind;
     const QByteArray path = ItemPath(row);
+    // Every command takes the whole selection when the row is in it.
+    const QList<int> rows = MenuRows(row);
     auto add = [&](const char* id, const QString& text, auto slot) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QLatin1String(id));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QAction* open = add("actOpen", item.kind == ItemKind::App ? QStringLiteral("Запустити") : QStringLiteral("Відкрити"), [this, row] { OpenItem(row); });
+    QAction* open = add("actOpen", item.kind == ItemKind::App ? QStringLiteral("Запустити") : QStringLiteral("Відкрити"), [this, rows] { OpenItems(rows); });
     menu->setDefaultAction(open);
     menu->addSeparator();
     if (m_model->flags(m_model->index(row, 0)) & Qt::ItemIsEditable) {
-        add("actRename", QStringLiteral("Перейменувати"), [this, row] {
+        add("actRename", QStringLiteral("Перейменувати"), [this, row, rows] {
+            if (rows.size() > 1) {
+                Report(QStringLiteral("Перейменувати можна лише один елемент: виберіть один і знову виберіть «Перейменувати»."));
+                return;
+            }
             View()->setCurrentIndex(m_model->index(row, 0));
             View()->edit(m_model->index(row, 0));
         });
-        add("actTrash", QStringLiteral("Перемістити до Корзини"), [this, row] { TrashItem(row); });
+        add("actTrash", QStringLiteral("Перемістити до Корзини"), [this, rows] { TrashItems(rows); });
     }
     if (kind == FolderKind::Trash && !path.isEmpty()) {
-        const QList<int> rows = MenuRows(row);
         QAction* restore = add("actRestore", QStringLiteral("Відновити"), [this, rows] { RestoreFromTrash(rows); });
         // One item whose origin its info file does not tell cannot go back.
         TrashEntry entry;
@@ -672,17 +863,36 @@ QMenu* TShellListView::CreateContextMenu(int row, QWidget* parent)
         add("actDeleteForever", QStringLiteral("Видалити назавжди"), [this, rows] { DeleteFromTrash(rows); });
     }
     if (!path.isEmpty() && kind != FolderKind::Trash)
-        add("actCopyLocation", QStringLiteral("Копіювати розташування"), [this, row] { CopyLocation(row); });
+        add("actCopyLocation", QStringLiteral("Копіювати розташування"), [this, rows] { CopyLocations(rows); });
     menu->addSeparator();
-    add("actProperties", QStringLiteral("Властивості"), [this, row] { ShowProperties(row); });
+    add("actProperties", QStringLiteral("Властивості"), [this, rows] { ShowProperties(rows); });
     return menu;
 }
 
 void TShellListView::ShowMenu(const QPoint& pos)
 {
-    auto* view = qobject_cast<QAbstractItemView*>(sender());
-    if (!view)
+    if (auto* view = qobject_cast<QAbstractItemView*>(sender()))
+        ShowMenuAt(view, pos);
+}
+
+void TShellListView::ShowMenuForCurrent()
+{
+    // From the keyboard: at the current item, as a right click on it would.
+    QAbstractItemView* view = View();
+    QModelIndex index = view->currentIndex();
+    if (!index.isValid() && ItemCount() > 0)
+        index = m_model->index(0, 0);
+    if (!index.isValid()) {
+        ShowMenuAt(view, QPoint(4, 4));
         return;
+    }
+    view->scrollTo(index);
+    const QRect r = view->visualRect(index);
+    ShowMenuAt(view, QPoint(r.left() + qMin(r.width() / 2, 24), r.center().y()));
+}
+
+void TShellListView::ShowMenuAt(QAbstractItemView* view, const QPoint& pos)
+{
     const QModelIndex index = view->indexAt(pos);
     QMenu* menu = index.isValid() ? CreateContextMenu(index.row(), this) : CreateFolderMenu(this);
     if (!menu)
@@ -710,7 +920,14 @@ QList<int> TShellListView::MenuRows(int row) const
 bool TShellListView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && m_tree && watched == m_tree->viewport()) {
-        FitNameColumn();
+        // A scroll bar that came with the rows takes room the columns were given: fit them anew.
+        int total = 0;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            total += m_tree->header()->sectionSize(c);
+        if (total > ListWidth())
+            SizeColumns();
+        else
+            FitNameColumn();
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseMove) {
@@ -726,8 +943,10 @@ bool TShellListView::eventFilter(QObject* watched, QEvent* event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (key->modifiers() & Qt::AltModifier)
-                ShowProperties(CurrentRow());
+            if (key->modifiers() & Qt::AltModifier) {
+                if (const int row = CurrentRow(); row >= 0)
+                    ShowProperties(MenuRows(row));
+            }
             else
                 OpenItem(CurrentRow());
             return true;
@@ -737,6 +956,15 @@ bool TShellListView::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_F5:
             Refresh();
             return true;
+        case Qt::Key_Menu:
+            ShowMenuForCurrent();
+            return true;
+        case Qt::Key_F10:
+            if (key->modifiers() & Qt::ShiftModifier) {
+                ShowMenuForCurrent();
+                return true;
+            }
+            break;
         default:
             break;
         }

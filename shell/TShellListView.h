@@ -76,13 +76,20 @@ public:
 
     // The commands of the keyboard and the context menu. Failures go to the exception box.
     void OpenItem(int row);   // Enter, double click
+    void OpenItems(const QList<int>& rows); // several: the files, not the folders
     void GoUp();              // Backspace
-    void Refresh();           // F5
+    void Refresh();           // F5: the position, the current item and the selection stay
     void ShowProperties(int row); // Alt+Enter
+    void ShowProperties(const QList<int>& rows); // several: a summary
+    // Bytes of the old name the user did not edit stay as they were.
     bool RenameItem(int row, const QString& name);
     void TrashItem(int row);
+    void TrashItems(const QList<int>& rows); // asks first when they are several
     void CopyLocation(int row);
-    // The context menu of a row, as the right click shows it (the caller owns it).
+    void CopyLocations(const QList<int>& rows);
+    // The context menu of a row, as the right click shows it (the caller owns it); its commands
+    // act on the selection when the row is in it. Shift+F10 and the Menu key show it for the
+    // current item.
     QMenu* CreateContextMenu(int row, QWidget* parent);
     // The menu of the list's empty area: in the Trash, emptying it; nullptr elsewhere.
     QMenu* CreateFolderMenu(QWidget* parent);
@@ -100,6 +107,15 @@ protected:
 
 private:
     void Fill(const Shell::Location& loc);
+    // fresh: a place newly shown, at its top with nothing selected.
+    void Fill(const Shell::Location& loc, bool fresh);
+    void StartAtTop();
+    void KeepRows(Shell::Listing&& fresh);
+    int RowLeadingTo(const Shell::Location& target) const;
+    void RenameRow(int row, const QString& name);
+    void ShowMenuAt(QAbstractItemView* view, const QPoint& pos);
+    void ShowMenuForCurrent();
+    static QString NamesText(const QStringList& names);
     void Navigate(const Shell::Location& loc);
     void ApplyStyle();
     void SetupView(QAbstractItemView* view);

@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "Plural.h"
 #include "Reported.h"
 #include "ShellModel.h"
 #include "TApplication.h"
@@ -27,10 +28,8 @@ QMenu* TShellListView::CreateFolderMenu(QWidget* parent)
     return menu;
 }
 
-namespace {
-
 // «a», «b» and «c»: at most a few names, then how many more.
-QString NamesText(const QStringList& names)
+QString TShellListView::NamesText(const QStringList& names)
 {
     constexpr int kShown = 5;
     QStringList quoted;
@@ -41,8 +40,6 @@ QString NamesText(const QStringList& names)
         text += QStringLiteral(" і ще %1").arg(names.size() - kShown);
     return text;
 }
-
-} // namespace
 
 void TShellListView::RestoreFromTrash(const QList<int>& rows)
 {
@@ -95,7 +92,9 @@ void TShellListView::DeleteFromTrash(const QList<int>& rows)
         return;
     const QString question = names.size() == 1
         ? QStringLiteral("Видалити %1 назавжди?\nЙого не можна буде відновити.").arg(Quoted(names.front()))
-        : QStringLiteral("Видалити назавжди %1 елементи: %2?\nЇх не можна буде відновити.").arg(names.size()).arg(NamesText(names));
+        : QStringLiteral("Видалити назавжди %1: %2?\nЇх не можна буде відновити.")
+              .arg(platform::Counted(names.size(), QStringLiteral("елемент"), QStringLiteral("елементи"), QStringLiteral("елементів")),
+                   NamesText(names));
     if (AskQuestion(question, {QStringLiteral("Видалити назавжди"), QStringLiteral("Скасувати")}, 1) != 0)
         return;
     const std::vector<TrashPlace> places = TrashPlaces();

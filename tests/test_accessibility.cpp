@@ -8,9 +8,13 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit7.h"
+#include "TMemo.h"
+#include "TShellListView.h"
+#include "Controls.h"
 
 #include <QAccessible>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -49,6 +53,9 @@ private slots:
     void everyShownElementIsNamed();
     void rolesAndNamesOfTheMainWindow_data();
     void rolesAndNamesOfTheMainWindow();
+    void windowsAreWindowsOrDialogs();
+    void pressRunsWhatAClickRuns();
+    void memoTextIsReadable();
 
 private:
     std::unique_ptr<ProgramFixture> program;
@@ -135,6 +142,88 @@ void AccessibilityTest::rolesAndNamesOfTheMainWindow()
         return;
     }
     QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+// Windows are windows (or dialogs while modal), never a filler inside nothing.
+void AccessibilityTest::windowsAreWindowsOrDialogs()
+{
+    QCOMPARE(Of(Form1)->role(), QAccessible::Window);
+    Form7->Show();
+    QCOMPARE(Of(Form7)->role(), QAccessible::Window);
+    QAccessible::Role modal = QAccessible::NoRole;
+    QTimer::singleShot(0, [&] {
+        modal = Of(AboutBox)->role();
+        AboutBox->Close();
+    });
+    AboutBox->ShowModal();
+    QCOMPARE(modal, QAccessible::Dialog);
+}
+
+// Speed buttons, tabs and picture menu items can be pressed from a screen reader: the press
+// runs what a click runs, and the focus stays where it was.
+void AccessibilityTest::pressRunsWhatAClickRuns()
+{
+    auto* list = Form1->findChild<TShellListView*>(QStringLiteral("ShellListView1"));
+    QVERIFY(list);
+    const auto press = [](const char* name) {
+        auto* w = Form1->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(w, name);
+        QAccessibleActionInterface* action = Of(w)->actionInterface();
+        QVERIFY2(action, name);
+        QVERIFY2(action->actionNames().contains(QAccessibleActionInterface::pressAction()), name);
+        action->doAction(QAccessibleActionInterface::pressAction());
+    };
+    list->setFocus();
+    // A picture menu: "Вигляд", then its item "Таблиця".
+    press("Label4");
+    auto* table = Form1->findChild<QWidget*>(QStringLiteral("Image14"));
+    QVERIFY(table->isVisible());
+    press("Image14");
+    QCOMPARE(list->ViewStyle(), TShellListView::vsReport);
+    // The tabs, then a speed button of the first one's group.
+    auto* autostart = Form1->findChild<TSpeedButton*>(QStringLiteral("SpeedButton26"));
+    QVERIFY(autostart);
+    press("Label2");
+    QVERIFY(!autostart->isVisible());
+    press("Label1");
+    QVERIFY(autostart->isVisible());
+    press("SpeedButton26");
+    QCOMPARE(list->Root(), QStringLiteral("rfCommonStartup"));
+    QCOMPARE(autostart->focusPolicy(), Qt::NoFocus);
+    QVERIFY(list->isAncestorOf(QApplication::focusWidget())); // still the list's (its view of the chosen style)
+    // Decoration and plain text have nothing to press.
+    QVERIFY(!Of(Form1->findChild<QWidget*>(QStringLiteral("Image3")))->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+}
+
+// The search results are text a screen reader can read, line by line and by selection.
+void AccessibilityTest::memoTextIsReadable()
+{
+    Form7->Show();
+    auto* memo = Form7->findChild<TMemo*>(QStringLiteral("Memo1"));
+    QVERIFY(memo);
+    memo->Clear();
+    memo->AppendLine(QStringLiteral("/home/user/звіт.txt"));
+    memo->AppendLine(QStringLiteral("/home/user/фото 😀.jpg"));
+    QAccessibleInterface* iface = Of(memo);
+    QVERIFY(iface);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    const QString all = QStringLiteral("/home/user/звіт.txt\n/home/user/фото 😀.jpg");
+    QCOMPARE(text->characterCount(), int(all.size()));
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(iface->text(QAccessible::Value), all);
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(25, QAccessible::LineBoundary, &start, &end).trimmed(), QStringLiteral("/home/user/фото 😀.jpg"));
+    // Choosing text there chooses it in the memo, and back.
+    text->setSelection(0, 20, 30);
+    QCOMPARE(memo->SelectedText(), all.mid(20, 10));
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 20);
+    QCOMPARE(end, 30);
+    QCOMPARE(text->cursorPosition(), 30);
+    QCOMPARE(int(iface->role()), int(QAccessible::EditableText));
 }
 
 QTEST_MAIN(AccessibilityTest)

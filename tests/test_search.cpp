@@ -517,17 +517,17 @@ void TestSearch::folderSwappedForLinkDuringWalk()
     Search(QStringLiteral("*.txt"), Root());
 
     // Never the foreign tree, in the lines or in the list.
-    for (const QString& line : F7()->Memo1->Lines())
+    for (const QString& line : Element<TMemo>(Form7, "Memo1")->Lines())
         QVERIFY2(!line.contains(QStringLiteral("foreign")), qPrintable(line));
-    QVERIFY(!F1()->ShellListView1->ItemNames().contains(QStringLiteral("foreign.txt")));
+    QVERIFY(!Element<TShellListView>(Form1, "ShellListView1")->ItemNames().contains(QStringLiteral("foreign.txt")));
     QStringList expected = ExpectedLines(Root());
     if (!failed) {
         QVERIFY(m_boxes->boxes.empty());
         expected.last() = elsewhere.pathText() + QStringLiteral("/moved/deeper/d.txt");
-        QCOMPARE(F7()->Memo1->Lines(), expected);
-        QCOMPARE(F7()->Label4->text(), QStringLiteral("Знайдено файлів: 7"));
-        QCOMPARE(F1()->ShellListView1->Root(), elsewhere.pathText() + QStringLiteral("/moved/deeper/"));
-        QCOMPARE(F1()->ShellListView1->ItemNames(), QStringList{QStringLiteral("d.txt")});
+        QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), expected);
+        QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 7"));
+        QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), elsewhere.pathText() + QStringLiteral("/moved/deeper/"));
+        QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemNames(), QStringList{QStringLiteral("d.txt")});
         QCOMPARE(SearchDir, elsewhere.pathText() + QStringLiteral("/moved/deeper/"));
         QCOMPARE(platform::GetCurrentDir(), r);
         return;
@@ -535,9 +535,9 @@ void TestSearch::folderSwappedForLinkDuringWalk()
     // The walk's own error, not the list's.
     QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
-    QCOMPARE(F7()->Memo1->Lines(), expected);
-    QCOMPARE(F1()->ShellListView1->ItemCount(), 0);
-    QCOMPARE(F7()->Label4->text(), QString());
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), expected);
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemCount(), 0);
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
 }
 
 void TestSearch::startFolderThroughLink()

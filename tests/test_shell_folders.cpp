@@ -265,7 +265,7 @@ private slots:
         auto view = At("rfRecycleBin");
         // "old" is a folder; a valid info gives the original name; broken and missing infos
         // leave the name in the Trash; an info without a file shows nothing.
-        QCOMPARE(view->ItemNames(), QStringList({"old", "broken.bin", "orphan.dat", "лист.txt"}));
+        QCOMPARE(view->ItemNames(), QStringList({"old", "лист.txt", "broken.bin", "orphan.dat"})); // Cyrillic first
         const int letter = view->RowOf("лист.txt");
         QCOMPARE(view->ItemText(letter, 1), QString("/home/user/Листи"));
         QCOMPARE(view->ItemText(letter, 2), QString("05.03.2024 10:20"));

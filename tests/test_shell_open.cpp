@@ -468,7 +468,7 @@ private slots:
     // Folders that only look like a trash's are no trash: a launcher there keeps the trust rule.
     void trashByPlaceNotByName()
     {
-        for (const QString& dir : {"scratch/files", "scratch/Trash/files", "scratch/Trash-x/files"}) {
+        for (const QString dir : {"scratch/files", "scratch/Trash/files", "scratch/Trash-x/files"}) {
             QDir().mkpath(desktop.Path(dir));
             QVERIFY2(!Shell::InTrash(Bytes(desktop.Path(dir + "/x.desktop"))), qPrintable(dir));
         }

@@ -1,5 +1,6 @@
 // The shell list view as the program drives it: root semantics, clear, view styles, keys,
 // renaming, opening, and names and folders that misbehave.
+#include "Accessibility.h"
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Exception.h"
@@ -9,9 +10,11 @@
 #include "NameDelegate.h"
 #include "ShellSeams.h"
 #include "TestSeams.h"
+#include "ShellModel.h"
 #include "TShellListView.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QTextDocumentFragment>
 #include <QClipboard>
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,8 +40,10 @@
 #include <QWindow>
 
 #include <climits>
+#include <optional>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -701,7 +707,7 @@ private slots:
                 t << l->text();
             return t.join(u'|');
         }();
-        QVERIFY2(text.contains("note.txt") && text.contains("Розташування:") && text.contains(dir) && text.contains("8 байт"), qPrintable(text));
+        QVERIFY2(text.contains("note.txt") && text.contains("Розташування:") && text.contains(dir) && text.contains("8 байтів (8 байтів)"), qPrintable(text));
         props->close();
     }
 
@@ -1018,7 +1024,7 @@ private slots:
         v.setRoot(dir);
         QCOMPARE(v.ItemCount(), 1);
         const bool regular = type.isEmpty();
-        QCOMPARE(v.ItemText(0, 1), regular ? QString("9 байт") : QString()); // size: none for a special entry
+        QCOMPARE(v.ItemText(0, 1), regular ? QString("9 байтів") : QString()); // size: none for a special entry
         if (!regular)
             QCOMPARE(v.ItemText(0, 2), type);
         v.ShowProperties(0);
@@ -1211,6 +1217,492 @@ private slots:
         QFile b(dir + "/b.txt");
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("b.txt"));
+    }
+
+    // The user's own hand: clicks (with Ctrl for more), a right click that opens the menu where
+    // the platform would, and a click on one of its commands.
+    static QPoint CenterOf(TShellListView& v, int row)
+    {
+        QAbstractItemView* view = v.View();
+        view->scrollTo(view->model()->index(row, 0));
+        return view->visualRect(view->model()->index(row, 0)).center();
+    }
+    // Through the window, as the platform delivers them.
+    static QPoint InWindow(TShellListView& v, int row)
+    {
+        const QPoint at = CenterOf(v, row);
+        return v.View()->viewport()->mapTo(v.window(), at);
+    }
+    static void ClickRow(TShellListView& v, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseClick(v.window()->windowHandle(), Qt::LeftButton, mods, InWindow(v, row));
+    }
+    static void DoubleClickRow(TShellListView& v, int row)
+    {
+        QSignalSpy opened(v.View(), &QAbstractItemView::doubleClicked);
+        const QPoint at = InWindow(v, row);
+        QTest::mouseDClick(v.window()->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(opened.count(), 1);
+    }
+    static QMenu* ShownMenu(QWidget* owner)
+    {
+        for (QMenu* m : owner->findChildren<QMenu*>()) {
+            if (m->isVisible())
+                return m;
+        }
+        return nullptr;
+    }
+    static QMenu* RightClick(TShellListView& v, int row)
+    {
+        QWidget* viewport = v.View()->viewport();
+        const QPoint at = CenterOf(v, row);
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menuEvent);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        return ShownMenu(&v);
+    }
+    static void ClickCommand(QMenu* menu, const char* id)
+    {
+        QVERIFY(menu);
+        QAction* a = menu->findChild<QAction*>(QLatin1String(id));
+        QVERIFY2(a, id);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    }
+    static void SaveShot(QWidget* w, const QString& name)
+    {
+        if (qEnvironmentVariableIsSet("KV_TEST_OUTPUT")) {
+            QDir().mkpath(qEnvironmentVariable("KV_TEST_OUTPUT"));
+            w->grab().save(qEnvironmentVariable("KV_TEST_OUTPUT") + u'/' + name + QStringLiteral(".png"));
+        }
+    }
+
+    // Every command of the context menu takes the whole selection the clicked item is in.
+    void menuCommandsTakeTheSelection()
+    {
+        const QString dir = Folder({"a.txt", "b.txt", "c.txt", "d.txt"});
+        TShellListView v;
+        v.resize(576, 155);
+        v.setViewStyle(TShellListView::vsReport);
+        v.setRoot(dir);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QList<TAskRecord> asked;
+        int answer = 0;
+        SetAskHook([&](const TAskRecord& r) {
+            asked << r;
+            return answer;
+        });
+        const auto unhook = qScopeGuard([] { SetAskHook({}); });
+
+        // Copy location: every path, one a line.
+        ClickRow(v, v.RowOf("a.txt"));
+        ClickRow(v, v.RowOf("c.txt"), Qt::ControlModifier);
+        QMenu* menu = RightClick(v, v.RowOf("c.txt"));
+        QVERIFY(menu);
+        ClickCommand(menu, "actCopyLocation");
+        QCOMPARE(QApplication::clipboard()->text(), dir + "/a.txt\n" + dir + "/c.txt");
+        QCOMPARE(QApplication::clipboard()->mimeData()->urls().size(), 2);
+
+        // Properties: one window that sums them up.
+        menu = RightClick(v, v.RowOf("a.txt"));
+        QVERIFY(menu);
+        ClickCommand(menu, "actProperties");
+        QWidget* props = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "ShellProperties" && w->isVisible())
+                props = w;
+        }
+        QVERIFY(props);
+        QCOMPARE(props->windowTitle(), QString("Властивості: 2 елементи"));
+        QStringList texts;
+        for (QLabel* l : props->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.contains("2 елементи") && texts.contains("2 файли") && texts.contains("10 байтів (10 байтів)"), qPrintable(texts.join(u'|')));
+        props->close();
+
+        // Rename: one item only, and it says so.
+        menu = RightClick(v, v.RowOf("a.txt"));
+        ClickCommand(menu, "actRename");
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains("лише один елемент"), qPrintable(m_boxes[0]));
+        QVERIFY(!v.View()->findChild<QLineEdit*>() || !v.View()->findChild<QLineEdit*>()->isVisible());
+
+        // To the Trash: a question that names them, then both go; declined, nothing goes.
+        answer = 1;
+        menu = RightClick(v, v.RowOf("c.txt"));
+        ClickCommand(menu, "actTrash");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(v.ItemNames(), QStringList({"a.txt", "b.txt", "c.txt", "d.txt"}));
+        answer = 0;
+        menu = RightClick(v, v.RowOf("c.txt"));
+        ClickCommand(menu, "actTrash");
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked[1].text.contains("2 елементи") && asked[1].text.contains("«a.txt»") && asked[1].text.contains("«c.txt»"),
+                 qPrintable(asked[1].text));
+        QCOMPARE(asked[1].buttons, QStringList({"Перемістити до Корзини", "Скасувати"}));
+        QCOMPARE(v.ItemNames(), QStringList({"b.txt", "d.txt"}));
+        QVERIFY(!QFile::exists(dir + "/a.txt") && !QFile::exists(dir + "/c.txt"));
+        QVERIFY(QFile::exists(desktop.Trash() + "/files/a.txt") && QFile::exists(desktop.Trash() + "/files/c.txt"));
+        QCOMPARE(m_boxes.size(), 1);
+
+        // A right click outside the selection acts on the item clicked alone, without a question.
+        ClickRow(v, v.RowOf("b.txt"));
+        menu = RightClick(v, v.RowOf("d.txt"));
+        ClickCommand(menu, "actTrash");
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(v.ItemNames(), QStringList({"b.txt"}));
+    }
+
+    // The question before several items go to the Trash, as the user sees it.
+    void trashQuestionForSeveral()
+    {
+        const QString dir = Folder({"звіт 1.odt", "звіт 2.odt", "звіт 10.odt"});
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot(dir);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.View()->selectAll();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* box = QApplication::activeModalWidget();
+            SaveShot(box, "shell_trash_question_several");
+            shown = box->findChild<QLabel*>("qt_msgbox_label") ? box->findChild<QLabel*>("qt_msgbox_label")->text() : QString();
+            box->close(); // the window's close button: the last answer, "Скасувати"
+        });
+        v.TrashItems({0, 1, 2});
+        QVERIFY2(shown.contains("3 елементи") && shown.contains("«звіт 1.odt», «звіт 2.odt», «звіт 10.odt»"), qPrintable(shown));
+        QCOMPARE(v.ItemCount(), 3);
+    }
+
+    // A place newly shown starts at its top with nothing selected, whichever way the user came;
+    // F5 keeps where the user was; Backspace shows the folder the user came from, chosen.
+    void newPlaceStartsAtTheTop_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("icons") << int(TShellListView::vsIcon);
+        QTest::newRow("list") << int(TShellListView::vsList);
+        QTest::newRow("report") << int(TShellListView::vsReport);
+    }
+    void newPlaceStartsAtTheTop()
+    {
+        QFETCH(int, style);
+        QStringList many, some;
+        for (int i = 0; i < 300; ++i)
+            many << QStringLiteral("file %1.txt").arg(i);
+        for (int i = 0; i < 60; ++i)
+            some << QStringLiteral("item %1.txt").arg(i);
+        some << "inner/";
+        const QString big = Folder(many);
+        const QString other = Folder(some);
+        for (int i = 0; i < 80; ++i)
+            desktop.Write(other + QStringLiteral("/inner/deep %1.txt").arg(i), "x");
+        TShellListView v;
+        v.resize(576, 155);
+        v.setViewStyle(TShellListView::TViewStyle(style));
+        v.setRoot(big);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.setFocus();
+        QAbstractItemView* view = v.View();
+        const auto atTop = [&](const char* where) {
+            QCoreApplication::processEvents();
+            QVERIFY2(view->verticalScrollBar()->value() == 0 && view->horizontalScrollBar()->value() == 0, where);
+            QVERIFY2(view->selectionModel()->selectedIndexes().isEmpty(), where);
+            QVERIFY2(view->visualRect(view->model()->index(0, 0)).intersects(view->viewport()->rect()), where);
+        };
+        const auto scrolled = [&] {
+            return view->verticalScrollBar()->value() + view->horizontalScrollBar()->value();
+        };
+        Key(v, Qt::Key_End);
+        QVERIFY(scrolled() > 0);
+        v.setRoot(other); // a destination
+        atTop("destination");
+        SaveShot(&v, QStringLiteral("shell_view_new_place_%1").arg(style));
+        if (QTest::currentTestFailed())
+            return;
+
+        // F5 keeps the position, the current item and the selection.
+        Key(v, Qt::Key_End);
+        Key(v, Qt::Key_Up, Qt::ShiftModifier);
+        const int before = scrolled();
+        const QModelIndexList chosen = view->selectionModel()->selectedIndexes();
+        QVERIFY(before > 0 && !chosen.isEmpty());
+        const int current = view->currentIndex().row();
+        Key(v, Qt::Key_F5);
+        QCoreApplication::processEvents();
+        QCOMPARE(scrolled(), before);
+        QCOMPARE(view->currentIndex().row(), current);
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), chosen.size());
+
+        // A folder opened in the list.
+        const int inner = v.RowOf("inner");
+        DoubleClickRow(v, inner);
+        QCOMPARE(v.FolderName(), other + "/inner");
+        atTop("opened folder");
+
+        // Backspace: the folder the user came from, chosen and in view.
+        Key(v, Qt::Key_End);
+        Key(v, Qt::Key_Backspace);
+        QCOMPARE(v.FolderName(), other);
+        QCoreApplication::processEvents();
+        const QModelIndex came = view->model()->index(v.RowOf("inner"), 0);
+        QCOMPARE(view->currentIndex(), came);
+        QVERIFY(view->selectionModel()->isSelected(came));
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(came).center()));
+        SaveShot(&v, QStringLiteral("shell_view_back_%1").arg(style));
+    }
+
+    // The report columns fit the list whatever was shown before (a few rows, then many: the
+    // scroll bar that comes takes its room from the columns).
+    void columnsFitAfterAnyPlace_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("my computer, then fonts") << "rfMyComputer" << "rfFonts";
+        QTest::newRow("my computer, then a big folder") << "rfMyComputer" << "";
+        QTest::newRow("a small folder, then a big one") << "small" << "";
+    }
+    void columnsFitAfterAnyPlace()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("документ з довгою назвою %1.odt").arg(i);
+        const QString big = Folder(many);
+        const QString small = Folder({"one.txt", "big/"});
+        for (const QString& n : many)
+            desktop.Write(small + "/big/" + n, "x");
+        TShellListView v;
+        v.resize(576, 155);
+        v.setViewStyle(TShellListView::vsReport);
+        v.setRoot(first == "small" ? small : first);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCoreApplication::processEvents();
+        auto* tree = qobject_cast<QTreeView*>(v.View());
+        if (first == "small") {
+            DoubleClickRow(v, v.RowOf("big"));
+            QCOMPARE(v.FolderName(), small + "/big");
+        } else {
+            v.setRoot(then.isEmpty() ? big : then);
+        }
+        if (then == "rfFonts" && v.ItemCount() < 12)
+            QSKIP("too few fonts here for a scroll bar");
+        QTRY_VERIFY(tree->verticalScrollBar()->isVisible());
+        QCoreApplication::processEvents();
+        QHeaderView* header = tree->header();
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c)
+            total += header->sectionSize(c);
+        SaveShot(&v, QStringLiteral("shell_view_columns_%1").arg(QTest::currentDataTag()).replace(u' ', u'_').replace(u',', u'_'));
+        QCOMPARE(total, tree->viewport()->width());
+        QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics titles(header->font());
+        for (int c = 1; c < header->count(); ++c) {
+            const QString title = tree->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(c) >= titles.horizontalAdvance(title) + 12, qPrintable(title));
+        }
+    }
+
+    // Shift+F10 and the Menu key open the context menu of the current item, beside it.
+    void keyboardOpensTheContextMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    }
+    void keyboardOpensTheContextMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        const QString dir = Folder({"a.txt", "b.txt", "c.txt"});
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot(dir);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        ClickRow(v, v.RowOf("b.txt"));
+        Key(v, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QMenu* menu = ShownMenu(&v);
+        QVERIFY(menu);
+        QVERIFY(menu->findChild<QAction*>("actRename"));
+        const QRect item = v.View()->visualRect(v.View()->currentIndex()).translated(v.View()->viewport()->mapToGlobal(QPoint(0, 0)));
+        QVERIFY2(item.contains(menu->pos()), qPrintable(QStringLiteral("%1,%2").arg(menu->pos().x()).arg(menu->pos().y())));
+        // It is the menu of b.txt: its location is copied.
+        ClickCommand(menu, "actCopyLocation");
+        QCOMPARE(QApplication::clipboard()->text(), dir + "/b.txt");
+        // F10 alone is no menu key.
+        Key(v, Qt::Key_F10);
+        QVERIFY(!ShownMenu(&v));
+    }
+
+    // A volume's properties say what it is once.
+    void volumePropertiesHaveOneType()
+    {
+        TShellListView v;
+        v.resize(576, 155);
+        v.setRoot("rfMyComputer");
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(v.ItemCount() > 0);
+        QMenu* menu = RightClick(v, 0);
+        QVERIFY(menu);
+        ClickCommand(menu, "actProperties");
+        QWidget* props = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "ShellProperties" && w->isVisible())
+                props = w;
+        }
+        QVERIFY(props);
+        QStringList labels;
+        for (QLabel* l : props->findChildren<QLabel*>())
+            labels << l->text();
+        QCOMPARE(labels.count("Тип:"), 1);
+        QVERIFY2(labels.contains(v.ItemText(0, 1)), qPrintable(labels.join(u'|'))); // the volume's own type
+        SaveShot(props, "shell_volume_properties");
+        props->close();
+    }
+
+    // A name that is not UTF-8, edited in the list: the bytes the user did not touch stay.
+    void renameKeepsUntouchedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<int>("cursor"); // where the typing goes, -1: the whole text is replaced
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("expected"); // empty: refused, nothing changes
+        QTest::newRow("letter at the start") << QByteArray("bad\xff\xfename.txt") << 0 << "Z" << QByteArray("Zbad\xff\xfename.txt");
+        QTest::newRow("letter between stray bytes") << QByteArray("bad\xff\xfename.txt") << 4 << "ж" << QByteArray("bad\xff\xd0\xb6\xfename.txt");
+        QTest::newRow("before the extension") << QByteArray("\xc0\xc1-\xe9t\xe9.dat") << 6 << " 2" << QByteArray("\xc0\xc1-\xe9t\xe9 2.dat");
+        QTest::newRow("cut sequence kept") << QByteArray("f\xd0.txt") << 2 << "x" << QByteArray("f\xd0x.txt");
+        QTest::newRow("all retyped") << QByteArray("bad\xff\xfename.txt") << -1 << "good.txt" << QByteArray("good.txt");
+        QTest::newRow("a replacement typed anew") << QByteArray("bad\xff\xfename.txt") << -1 << "new\uFFFD.txt" << QByteArray();
+    }
+    void renameKeepsUntouchedBytes()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, expected);
+        const QString dir = Folder({});
+        const QByteArray folder = Bytes(dir);
+        QVERIFY(::close(::open((folder + '/' + old).constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+        TShellListView v;
+        v.setRoot(dir);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        ClickRow(v, 0);
+        Key(v, Qt::Key_F2);
+        auto* editor = v.View()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        if (cursor < 0) {
+            editor->selectAll();
+        } else {
+            editor->deselect();
+            editor->setCursorPosition(cursor);
+        }
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(editor, char(c.unicode()));
+            else
+                editor->insert(QString(c)); // as an input method types it
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // What the folder holds, by readdir.
+        QList<QByteArray> names;
+        DIR* d = ::opendir(folder.constData());
+        QVERIFY(d);
+        while (const dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names << QByteArray(e->d_name);
+        }
+        ::closedir(d);
+        if (expected.isEmpty()) {
+            QTRY_COMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes[0].contains("\uFFFD"), qPrintable(m_boxes[0]));
+            QCOMPARE(names, QList<QByteArray>({old}));
+            return;
+        }
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
+        QCOMPARE(names, QList<QByteArray>({expected}));
+        QCOMPARE(v.ItemPath(0), folder + '/' + expected);
+    }
+
+    void editedNameTable_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QByteArray>("raw"); // "-": none can be told
+        QTest::newRow("utf-8 name") << QByteArray("звіт.txt") << "звіт 2.txt" << QByteArray("звіт 2.txt");
+        QTest::newRow("one stray byte removed") << QByteArray("a\xff\xfe") << "a\uFFFD" << QByteArray("a\xff");
+        QTest::newRow("surrogate pair kept whole") << QByteArray("\xff\xf0\x9f\x98\x80") << "\uFFFD\U0001F600!" << QByteArray("\xff\xf0\x9f\x98\x80!");
+        QTest::newRow("encoded surrogate") << QByteArray("n\xed\xa0\x80") << "N\uFFFD\uFFFD\uFFFD" << QByteArray("N\xed\xa0\x80");
+        QTest::newRow("replacement between new letters") << QByteArray("a\xff") << "x\uFFFDy" << QByteArray("-");
+        QTest::newRow("nothing typed") << QByteArray("a\xff") << "a\uFFFD" << QByteArray("a\xff");
+    }
+    void editedNameTable()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(QString, edited);
+        QFETCH(QByteArray, raw);
+        const std::optional<QByteArray> got = EditedName(old, edited);
+        if (raw == "-") {
+            QVERIFY(!got);
+            return;
+        }
+        QVERIFY(got);
+        QCOMPARE(*got, raw);
+    }
+
+    // A screen reader finds one item per row in the icon and list views, named as the row.
+    void listRowsAreAccessibleItems_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("icons") << int(TShellListView::vsIcon);
+        QTest::newRow("list") << int(TShellListView::vsList);
+    }
+    void listRowsAreAccessibleItems()
+    {
+        QFETCH(int, style);
+        InstallAccessibility();
+        QStringList names;
+        for (int i = 1; i <= 20; ++i)
+            names << QStringLiteral("файл %1.txt").arg(i);
+        const QString dir = Folder(names);
+        TShellListView v;
+        v.resize(576, 155);
+        v.setViewStyle(TShellListView::TViewStyle(style));
+        v.setRoot(dir);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(v.View());
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 20);
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            QVERIFY(row);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), v.ItemNames()[i]);
+            QCOMPARE(list->indexOfChild(row), i);
+            QCOMPARE(row->parent(), list);
+        }
+        ClickRow(v, 3);
+        QAccessibleInterface* focused = list->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), v.ItemNames()[3]);
+        QVERIFY(focused->state().selected);
+        QCOMPARE(list->childAt(focused->rect().center().x(), focused->rect().center().y()), focused);
+        // The rows follow the folder.
+        v.setRoot(Folder({"один.txt"}));
+        QCOMPARE(list->childCount(), 1);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QString("один.txt"));
     }
 
     void mouseMovesWithoutButtons()

@@ -487,7 +487,9 @@ private slots:
 
         QTest::keyClick(editor, commit ? Qt::Key_Return : Qt::Key_Escape);
         const QString named = commit ? QStringLiteral("нова назва.txt") : QStringLiteral("c.txt");
-        QTRY_COMPARE_WITH_TIMEOUT(v.ItemNames(), (QStringList{"a.txt", named}), kWait);
+        // Cyrillic names come before Latin ones.
+        const QStringList expected = commit ? QStringList{named, "a.txt"} : QStringList{"a.txt", named};
+        QTRY_COMPARE_WITH_TIMEOUT(v.ItemNames(), expected, kWait);
         QVERIFY(QFile::exists(dir + u'/' + named));
         QCOMPARE(Current(v), named);
     }

@@ -868,7 +868,7 @@ private slots:
         fx.Trash(fx.home, "c.txt", fx.root + "/docs/c.txt");
         TShellListView view;
         view.setRoot("rfRecycleBin");
-        QCOMPARE(view.ItemNames(), QStringList({"b.txt", "c.txt", "лист.txt"}));
+        QCOMPARE(view.ItemNames(), QStringList({"лист.txt", "b.txt", "c.txt"})); // Cyrillic first
         auto trigger = [&](QMenu* menu, const char* id) {
             std::unique_ptr<QMenu> owned(menu);
             QVERIFY(menu);
@@ -975,7 +975,7 @@ private slots:
     void deleteSeveralNamesThem()
     {
         Fixture fx;
-        for (const char* n : {"a.txt", "b.txt", "c.txt"})
+        for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"})
             fx.Trash(fx.home, n, fx.root + "/docs/" + n);
         TShellListView view;
         view.setRoot("rfRecycleBin");
@@ -983,7 +983,7 @@ private slots:
         std::unique_ptr<QMenu> menu(view.CreateContextMenu(1, nullptr));
         menu->findChild<QAction*>("actDeleteForever")->trigger();
         QCOMPARE(m_asked.size(), 1);
-        for (const char* n : {"«a.txt»", "«b.txt»", "«c.txt»"})
+        for (const char* n : {"6 елементів", "«a.txt»", "«b.txt»", "«c.txt»", "«e.txt»", "і ще 1"})
             QVERIFY2(m_asked[0].text.contains(n), qPrintable(m_asked[0].text));
         QCOMPARE(view.ItemCount(), 0);
         QVERIFY(HoldsNothing(Tree(fx.home), "/info"));

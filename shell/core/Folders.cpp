@@ -173,8 +173,8 @@ constexpr quint64 kNoKey = ~quint64(0);
 
 // A key that orders the items as ContainerFirst does wherever two keys differ (equal keys leave it
 // to ContainerFirst), from the name's bytes past `at`, where every name's shared start ends: the
-// first letter there, or the value of the number there. In a big folder of numbered names the
-// keys alone decide. kNoKey where none can be made (a letter beyond ASCII, a number too long).
+// place in the order of the first character there, and the value of the number there. In a big
+// folder of numbered names the keys alone decide. kNoKey where none can be made (a letter beyond ASCII, a number too long).
 quint64 OrderKey(const Item& item, qsizetype at)
 {
     const QByteArrayView n = item.NameBytes();
@@ -183,7 +183,10 @@ quint64 OrderKey(const Item& item, qsizetype at)
         const uchar c = uchar(n[at]);
         if (c >= 0x80)
             return kNoKey;
-        if (c >= '0' && c <= '9') {
+        const uchar rank = natural::AsciiRanks()[c];
+        if (!rank)
+            return kNoKey; // skipped by the order: what follows decides
+        if (rank == natural::kDigit) {
             qsizetype d = at;
             while (d < n.size() && n[d] == '0')
                 ++d;
@@ -193,10 +196,8 @@ quint64 OrderKey(const Item& item, qsizetype at)
                     return kNoKey; // beyond 55 bits
                 value = value * 10 + quint64(n[d] - '0');
             }
-            lead = '0';
-        } else {
-            lead = (c >= 'A' && c <= 'Z') ? c + 32 : c;
         }
+        lead = rank;
     }
     return (quint64(!item.IsContainer()) << 63) | (lead << 55) | value;
 }

@@ -2,7 +2,6 @@
 
 #include "NaturalSort.h"
 
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -35,42 +34,15 @@ bool RoundTrips(QByteArrayView raw)
     return back.size() == raw.size() && std::memcmp(back.constData(), raw.data(), size_t(raw.size())) == 0;
 }
 
-// UTF-8 that round-trips (so well formed) into UTF-16.
-void Widen(QByteArrayView s, QVarLengthArray<char16_t, 256>& out)
-{
-    out.clear();
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const uchar*>(s.data());
-    const uchar* end = p + s.size();
-    while (p < end) {
-        char32_t c = *p++;
-        if (c >= 0xF0) {
-            c = ((c & 0x07) << 18) | (char32_t(p[0] & 0x3F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            p += 3;
-        } else if (c >= 0xE0) {
-            c = ((c & 0x0F) << 12) | (char32_t(p[0] & 0x3F) << 6) | (p[1] & 0x3F);
-            p += 2;
-        } else if (c >= 0xC0) {
-            c = ((c & 0x1F) << 6) | (p[0] & 0x3F);
-            p += 1;
-        }
-        if (c >= 0x10000) {
-            out.append(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-            out.append(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out.append(char16_t(c));
-        }
-    }
-}
-
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr int kNotAscii = 2;
 
-// NaturalCompare for two names of ASCII letters only, the usual case, on their bytes; kNotAscii
-// when either holds any other letter.
+// NaturalCompare for two names of ASCII characters only, the usual case, on their bytes;
+// kNotAscii when either holds any other character, or one the order skips.
 int AsciiNaturalCompare(QByteArrayView a, QByteArrayView b)
 {
+    const unsigned char* rank = natural::AsciiRanks();
     const qsizetype na = a.size(), nb = b.size();
     const char* pa = a.data();
     const char* pb = b.data();
@@ -80,7 +52,10 @@ int AsciiNaturalCompare(QByteArrayView a, QByteArrayView b)
         const uchar ca = uchar(pa[i]), cb = uchar(pb[j]);
         if (ca >= 0x80 || cb >= 0x80)
             return kNotAscii;
-        if (IsDigit(char(ca)) && IsDigit(char(cb))) {
+        const uchar ra = rank[ca], rb = rank[cb];
+        if (!ra || !rb)
+            return kNotAscii;
+        if (ra == natural::kDigit && rb == natural::kDigit) {
             qsizetype za = i, zb = j;
             while (za < na && pa[za] == '0')
                 ++za;
@@ -101,16 +76,21 @@ int AsciiNaturalCompare(QByteArrayView a, QByteArrayView b)
             j = eb;
             continue;
         }
-        const uchar fa = (ca >= 'A' && ca <= 'Z') ? uchar(ca + 32) : ca;
-        const uchar fb = (cb >= 'A' && cb <= 'Z') ? uchar(cb + 32) : cb;
-        if (fa != fb)
-            return fa < fb ? -1 : 1;
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
         ++i;
         ++j;
     }
-    // The rest of the longer one decides by its length alone, whatever its letters are.
-    if (i < na || j < nb)
+    // The rest of the longer one decides by its length alone, unless all of it could be skipped.
+    if (i < na || j < nb) {
+        const char* rest = i < na ? pa + i : pb + j;
+        const qsizetype left = i < na ? na - i : nb - j;
+        for (qsizetype k = 0; k < left; ++k) {
+            if (uchar(rest[k]) >= 0x80 || !rank[uchar(rest[k])])
+                return kNotAscii;
+        }
         return i < na ? 1 : -1;
+    }
     if (zeroBias)
         return zeroBias;
     const int c = std::memcmp(pa, pb, size_t(std::min(na, nb)));
@@ -238,8 +218,15 @@ void Item::SetBytes(QByteArrayView bytes) { Store(NameBytes(), bytes); }
 
 int CompareNames(const Item& a, const Item& b)
 {
-    if (a.m_odd || b.m_odd)
-        return NaturalCompare(a.Name(), b.Name());
+    if (a.m_odd || b.m_odd) {
+        // As shown; names shown alike by their bytes.
+        if (const int r = NaturalCompare(a.Name(), b.Name()))
+            return r;
+        const QByteArrayView x = a.NameBytes(), y = b.NameBytes();
+        if (const int c = std::memcmp(x.data(), y.data(), size_t(std::min(x.size(), y.size()))))
+            return c < 0 ? -1 : 1;
+        return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    }
     const QByteArrayView x = a.NameBytes(), y = b.NameBytes();
     const qsizetype n = std::min(x.size(), y.size());
     qsizetype k = 0;
@@ -267,10 +254,7 @@ int CompareNames(const Item& a, const Item& b)
         --k;
     if (const int r = AsciiNaturalCompare(x.sliced(k), y.sliced(k)); r != kNotAscii)
         return r;
-    QVarLengthArray<char16_t, 256> wa, wb;
-    Widen(x.sliced(k), wa);
-    Widen(y.sliced(k), wb);
-    return NaturalCompare(QStringView(wa.constData(), wa.size()), QStringView(wb.constData(), wb.size()));
+    return NaturalCompareUtf8(x.sliced(k), y.sliced(k));
 }
 
 } // namespace Shell

@@ -1,4 +1,5 @@
 #include "ShellSources.h"
+#include "Plural.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -262,7 +263,7 @@ QString FormatSize(qint64 bytes)
         return {};
     const QLocale uk(QLocale::Ukrainian);
     if (bytes < 1024)
-        return uk.toString(bytes) + QStringLiteral(" байт");
+        return uk.toString(bytes) + u' ' + platform::Plural(bytes, QStringLiteral("байт"), QStringLiteral("байти"), QStringLiteral("байтів"));
     static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ", "ПБ"};
     double v = double(bytes) / 1024.0;
     int u = 0;

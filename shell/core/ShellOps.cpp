@@ -36,8 +36,14 @@ void CheckNewName(const QString& name)
 
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName)
 {
+    RenameNoReplace(dir, oldName, newName.toUtf8(), newName);
+}
+
+void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QByteArray& target, const QString& newName)
+{
     CheckNewName(newName);
-    const QByteArray target = newName.toUtf8();
+    if (target.isEmpty() || target.contains('/') || target.contains('\0'))
+        throw Exception(QStringLiteral("Ім’я містить неприпустимий знак"));
     if (target == oldName)
         return;
     const QString shownOld = QString::fromUtf8(oldName);

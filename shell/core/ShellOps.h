@@ -12,6 +12,9 @@ namespace Shell {
 void CheckNewName(const QString& name);
 // Renames dir/oldName to dir/newName atomically, never replacing an existing entry.
 void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QString& newName);
+// The same to the bytes newRaw, which the user sees as shownNew (a name that is not UTF-8 keeps
+// the bytes the user did not edit).
+void RenameNoReplace(const QByteArray& dir, const QByteArray& oldName, const QByteArray& newRaw, const QString& shownNew);
 // Moves a file or folder to the Trash (GIO: the home Trash, or the volume's own).
 void MoveToTrash(const QByteArray& path, const QString& shownName);
 // A file URL that keeps every byte of the path.
