@@ -286,9 +286,11 @@ void DesktopTest::windowMinimisedThroughTheManagerComesBackWhenShown()
     m_x->iconify(search);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(search) && !m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle(); // a user's click comes after the program has gone into its entry, not during it
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(search) && m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()) && m_x->activeWindow() == search; }));
+    m_x->settle(); // the restoring is over before the user turns to the main window
 
     m_x->activate(m_run->mainWindow());
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }));
