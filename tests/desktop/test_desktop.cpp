@@ -229,6 +229,7 @@ void DesktopTest::activatingTheEntryBringsTheWindowsToTheFront()
     QVERIFY(other);
     m_x->activate(other);
     QVERIFY(XSession::waitFor([&] { return above(other, m_run->mainWindow()) && above(other, search); }));
+    m_x->settle();
 
     m_x->activate(entry); // a click on the taskbar entry
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), other) && above(search, other); }));
