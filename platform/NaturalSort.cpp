@@ -355,7 +355,7 @@ int NaturalCompareUtf8(QByteArrayView a, QByteArrayView b)
         --k;
     if (const int r = Compare(pa + k, na - k, pb + k, nb - k))
         return r;
-    if (const int c = std::memcmp(pa, pb, size_t(n)))
+    if (const int c = n > 0 ? std::memcmp(pa, pb, size_t(n)) : 0)
         return c < 0 ? -1 : 1;
     return na < nb ? -1 : 1;
 }
