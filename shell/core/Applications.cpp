@@ -131,15 +131,8 @@ void ReadStartMenu(Listing& out)
     for (const AppEntry& e : Applications(true))
         used.insert(e.category);
     for (const auto& c : kCategories) {
-        if (!used.contains(c.key))
-            continue;
-        Item item;
-        item.kind = ItemKind::Category;
-        item.SetName(QString::fromUtf8(c.name));
-        item.SetBytes(c.key);
-        item.flags = IfStated;
-        item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(c.icon)));
-        out.items.push_back(std::move(item));
+        if (used.contains(c.key))
+            AddPlace(out, ItemKind::Category, c.name, c.key, c.icon);
     }
     SortItems(out.items);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -267,6 +268,28 @@ int AddDetail(Listing& out, QStringList columns, QString icon)
     return int(out.details.size());
 }
 
+void AddPlace(Listing& out, ItemKind kind, const char* utf8Name, const QByteArray& key, const char* icon)
+{
+    Item item;
+    item.kind = kind;
+    item.SetName(QString::fromUtf8(utf8Name));
+    item.SetBytes(key);
+    item.flags = IfStated;
+    item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(icon)));
+    out.items.push_back(std::move(item));
+}
+
+QByteArray RealPathOf(int fd)
+{
+    QByteArray buf(PATH_MAX, Qt::Uninitialized);
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
+    if (n <= 0 || n >= buf.size())
+        return {};
+    buf.truncate(n);
+    return buf.endsWith(" (deleted)") ? QByteArray() : buf;
+}
+
 namespace {
 
 constexpr std::int64_t kMaxLauncherBytes = 64 << 10;
@@ -394,15 +417,8 @@ void ReadDesktop(const Location& loc, bool statAll, Listing& out)
         {"rfNetwork", "Мережне оточення", "network-workgroup"},
         {"rfRecycleBin", "Корзина", "user-trash"},
     };
-    for (const auto& p : places) {
-        Item item;
-        item.kind = ItemKind::Place;
-        item.SetName(QString::fromUtf8(p.name));
-        item.SetBytes(p.root);
-        item.flags = IfStated;
-        item.detail = quint32(AddDetail(out, {}, QString::fromLatin1(p.icon)));
-        out.items.push_back(std::move(item));
-    }
+    for (const auto& p : places)
+        AddPlace(out, ItemKind::Place, p.name, p.root, p.icon);
     const size_t first = out.items.size();
     if (!loc.path.isEmpty()) {
         ReadFolder(loc.path, statAll, out);

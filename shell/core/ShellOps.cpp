@@ -249,18 +249,6 @@ bool IsTrashFolder(const QByteArray& real, const QByteArray& homeTrash)
         || (name == "Trash" && parent.endsWith("/.local/share"));
 }
 
-// The real path of the folder, as the system knows it.
-QByteArray RealFolder(int fd)
-{
-    QByteArray buf(PATH_MAX, Qt::Uninitialized);
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
-    if (n <= 0 || n >= buf.size())
-        return {};
-    buf.truncate(n);
-    return buf;
-}
-
 bool InTrashFolder(const QByteArray& real)
 {
     if (!real.startsWith('/'))
@@ -284,7 +272,7 @@ bool InTrash(const QByteArray& path)
     const int dir = ::open(DirName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return false; // nothing there to launch
-    const bool in = InTrashFolder(RealFolder(dir));
+    const bool in = InTrashFolder(detail::RealPathOf(dir));
     ::close(dir);
     return in;
 }
@@ -296,7 +284,7 @@ void OpenDesktopEntryFile(const QByteArray& path, const QString& shownName)
     const int dir = ::open(DirName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         throw Exception(QStringLiteral("Не вдалося відкрити %1: %2").arg(Quoted(shownName), ErrnoText(errno)));
-    const bool inTrash = InTrashFolder(RealFolder(dir));
+    const bool inTrash = InTrashFolder(detail::RealPathOf(dir));
     QByteArray data;
     platform::FileFacts facts;
     int err = ENOENT;

@@ -30,6 +30,10 @@ void ReadFolder(const QByteArray& path, bool statAll, Listing& out, size_t expec
 void SortItems(std::vector<Item>& items, size_t from = 0);
 // Adds a detail record and gives the value for Item::detail.
 int AddDetail(Listing& out, QStringList columns, QString icon = {});
+// A place of the namespace (not a file): its name, its root key as bytes and its icon, appended to out.
+void AddPlace(Listing& out, ItemKind kind, const char* utf8Name, const QByteArray& key, const char* icon);
+// The real path of an open folder, as the system knows it; empty when unknown or deleted.
+QByteArray RealPathOf(int fd);
 
 // ParseLauncher on a small regular file (a link to one is followed); false for anything else.
 bool ReadLauncher(const QByteArray& path, Launcher& out);

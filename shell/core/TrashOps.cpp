@@ -436,18 +436,6 @@ bool OwnRealFolder(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-// The real path of an open folder, as the system knows it.
-QByteArray RealPathOf(int fd)
-{
-    QByteArray buf(PATH_MAX, Qt::Uninitialized);
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
-    if (n <= 0 || n >= buf.size())
-        return {};
-    buf.truncate(n);
-    return buf.endsWith(" (deleted)") ? QByteArray() : buf;
-}
-
 // The first mount point at or under the folder name in dirFd (a mount of another file system,
 // or another view of one, such as a bind mount), as the mount table gives it; empty for none.
 QByteArray MountInside(int dirFd, const QByteArray& name)
