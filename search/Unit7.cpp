@@ -156,10 +156,14 @@ void SearchTree(TMemo* memo, TShellListView* view)
     std::string last;       // the folder scanned last: SearchDir however the walk ends
     bool relocated = false; // the kept path was found wrong once: ask again on every way back
 
-    // The folder the list was last pointed at: its path, and the folder itself, held open by its
-    // level or, once the walk has left it, here.
+    // The last folder with matches, which the list ends pointed at: its path, how many items it
+    // held, and the folder itself, held open by its level or, once the walk has left it, here.
+    // The list is held while the walk runs and reads only the folder it names at the end, so it
+    // is pointed there once, when the walk ends, not at every folder on the way.
     bool rootGiven = false;
     std::string rootPath;
+    QString rootDir;
+    std::size_t rootItems = 0;
     int rootHandle = -1;
     int keptRoot = -1;
 
@@ -220,18 +224,13 @@ void SearchTree(TMemo* memo, TShellListView* view)
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
             }
             if (rootable && i == 0) {
-                flush(); // the first line is in before the list is pointed at its folder
-                try {
-                    view->setRoot(dir); // the same folder for the rest
-                } catch (const Exception&) {
-                    throw EInOutError(platform::kErrFileNotFound); // gone since the system named it
-                }
-                view->ExpectItems(files.Size() + (folders.Size() - mark.names));
                 platform::CloseDirHandle(keptRoot);
                 keptRoot = -1;
                 rootHandle = handle;
                 rootGiven = true;
                 rootPath = path;
+                rootDir = dir;
+                rootItems = files.Size() + (folders.Size() - mark.names);
             }
             ++FoundCount;
         }
@@ -240,9 +239,18 @@ void SearchTree(TMemo* memo, TShellListView* view)
     // The list reads its folder by path when the command ends: a path that no longer leads to the
     // folder the walk found must not show what is there now.
     const auto listStaysTrue = [&] {
+        if (!rootGiven)
+            return true;
+        bool pointed = true;
+        try {
+            view->setRoot(rootDir);
+            view->ExpectItems(rootItems);
+        } catch (const Exception&) {
+            pointed = false; // gone since the system named it
+        }
         platform::DirId id;
         const int held = keptRoot >= 0 ? keptRoot : rootHandle;
-        if (!rootGiven || held < 0 || !platform::IdOfDirHandle(held, id) || platform::PathLeadsTo(rootPath, id))
+        if (pointed && (held < 0 || !platform::IdOfDirHandle(held, id) || platform::PathLeadsTo(rootPath, id)))
             return true;
         view->Clear();
         return false;

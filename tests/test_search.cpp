@@ -121,6 +121,8 @@ private slots:
     void folderMovedDuringWalk();
     void folderSwappedForLinkDuringWalk_data();
     void folderSwappedForLinkDuringWalk();
+    void lastMatchFolderGoneBeforeWalkEnds_data();
+    void lastMatchFolderGoneBeforeWalkEnds();
     void startFolderThroughLink();
     void deeperThanPathLimit();
     void relativeStartFolder();
@@ -538,6 +540,46 @@ void TestSearch::folderSwappedForLinkDuringWalk()
     QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), expected);
     QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->ItemCount(), 0);
     QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
+}
+
+void TestSearch::lastMatchFolderGoneBeforeWalkEnds_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("removed") << 0;
+    QTest::newRow("renamed in its place") << 1;
+    QTest::newRow("another folder at its path") << 2;
+}
+
+void TestSearch::lastMatchFolderGoneBeforeWalkEnds()
+{
+    QFETCH(int, change);
+    // sub/deeper holds the last match; once the walk leaves it, it is no longer at its path, and
+    // the walk goes on back up to the start without a fault of its own.
+    const QByteArray r = m_tree->path();
+    const QByteArray deeper = r + "/sub/deeper";
+    int ups = 0;
+    platform::SetChangeDirFault([&](const QByteArray& p) {
+        if (p != ".." || ++ups != 2)
+            return 0;
+        if (change == 1)
+            return ::rename(deeper.constData(), (r + "/sub/elsewhere").constData()) == 0 ? 0 : EIO;
+        testtree::RemoveTree(deeper);
+        if (change == 2) {
+            MakeDir(deeper);
+            Touch(deeper + "/new.txt");
+        }
+        return 0;
+    });
+    TShellListView* view = Element<TShellListView>(Form1, "ShellListView1");
+    Search(QStringLiteral("*.txt"), Root());
+    QCOMPARE(ups, 3);
+    // The walk's own error, not the list's; the list never shows what is at the path now.
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()));
+    QCOMPARE(view->ItemCount(), 0);
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
+    QCOMPARE(platform::GetCurrentDir(), r);
 }
 
 void TestSearch::startFolderThroughLink()

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <vector>
+
 Q_DECLARE_METATYPE(TMemo::Pos)
 
 class TestSearchParts : public QObject {
@@ -26,6 +28,8 @@ private slots:
     void memoLineBreaksInAppendedText();
     void memoFileNamesShowAsDecoded_data();
     void memoFileNamesShowAsDecoded();
+    void memoFolderOfNamesShowsAsDecoded_data();
+    void memoFolderOfNamesShowsAsDecoded();
     void memoEdits_data();
     void memoEdits();
     void memoSelectsAndCopies();
@@ -155,6 +159,45 @@ void TestSearchParts::memoFileNamesShowAsDecoded()
     QCOMPARE(bytes.Lines(), text.Lines());
     QCOMPARE(bytes.LineCount(), text.LineCount());
     QCOMPARE(bytes.CursorPosition(), text.CursorPosition());
+}
+
+void TestSearchParts::memoFolderOfNamesShowsAsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArrayList>("tails");
+
+    const QByteArray wide(120, 'w');
+    QTest::newRow("plain names, the widest last") << QByteArray("/tmp/dir/") << QByteArrayList{"a.txt", "bb.txt", wide};
+    QTest::newRow("the widest needs decoding, plain ones after it")
+        << QByteArray("/tmp/dir/") << QByteArrayList{"a.txt", "файл " + wide, "b.txt", QByteArray(60, 'm')};
+    QTest::newRow("a line break among plain names")
+        << QByteArray("/tmp/dir/") << QByteArrayList{"a.txt", "x\n" + wide, QByteArray(80, 'p'), "c.txt"};
+    QTest::newRow("invalid bytes among plain names")
+        << QByteArray("/tmp/") << QByteArrayList{"a\xff" + wide, "b.txt", QByteArray(40, 'q')};
+    QTest::newRow("a line break in the folder") << QByteArray("/tmp/a\nb/") << QByteArrayList{"a.txt", wide};
+    QTest::newRow("a tab and DEL are not plain ASCII") << QByteArray("/tmp/") << QByteArrayList{"a\tb", "c\x7f", wide};
+}
+
+// A folder's names handed over together show exactly as the decoded lines one at a time, and the
+// widest of them sets the width.
+void TestSearchParts::memoFolderOfNamesShowsAsDecoded()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArrayList, tails);
+    TMemo bytes, text;
+    for (TMemo* m : {&bytes, &text}) {
+        m->resize(200, 120);
+        m->AppendLine(QStringLiteral("before"));
+    }
+    std::vector<QByteArrayView> views(tails.cbegin(), tails.cend());
+    bytes.AppendFileNames(head, views.data(), qsizetype(views.size()));
+    for (const QByteArray& tail : tails)
+        text.AppendLine(QFile::decodeName(head) + QFile::decodeName(tail));
+    QCOMPARE(bytes.Lines(), text.Lines());
+    QCOMPARE(bytes.CursorPosition(), text.CursorPosition());
+    bytes.Flush();
+    text.Flush();
+    QCOMPARE(bytes.horizontalScrollBar()->maximum(), text.horizontalScrollBar()->maximum());
 }
 
 void TestSearchParts::memoEdits_data()

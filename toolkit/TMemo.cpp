@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -146,6 +147,25 @@ bool PlainName(QByteArrayView s)
 {
     return !s.startsWith("\xEF\xBB\xBF") && !s.contains('\r') && !s.contains("\xE2\x80\xA9") && s.isValidUtf8();
 }
+
+// Printable ASCII only, eight bytes at a time: the usual file name, plain and without a break.
+bool PrintableAscii(QByteArrayView s)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    qsizetype i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        if (((v - 0x20 * ones) & ~v & highs) | (((v + ones) | v) & highs)) // below 0x20, or 0x7F and above
+            return false;
+    }
+    for (; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x20 || b >= 0x7F)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qsizetype count)
@@ -161,12 +181,32 @@ void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qs
     // is: asked once, it holds for every line.
     const bool follow = FollowsEnd();
     bool added = false;
+    // A head without a line break: a printable ASCII name makes one line of exactly both.
+    const bool headUnbroken = !head.contains('\n');
+    qsizetype longest = LineBytes(m_longest).size();
     for (qsizetype i = 0; i < count; ++i) {
+        if (headUnbroken && PrintableAscii(tails[i])) {
+            if (!m_blank) {
+                m_text.append('\n');
+                m_starts.push_back(m_text.size());
+            }
+            m_blank = false;
+            m_text.append(head.data(), head.size());
+            m_text.append(tails[i].data(), tails[i].size());
+            if (const qsizetype length = head.size() + tails[i].size(); length > longest) {
+                longest = length;
+                m_longest = LineTotal() - 1;
+                m_widestKnown = false;
+            }
+            added = true;
+            continue;
+        }
         if (!PlainName(tails[i])) {
             if (added)
                 Appended(follow);
             added = false;
             AppendFileName(head, tails[i]);
+            longest = LineBytes(m_longest).size();
             continue;
         }
         if (!m_blank) {
@@ -176,6 +216,7 @@ void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qs
         m_blank = false;
         AppendBytes(head.data(), head.size());
         AppendBytes(tails[i].data(), tails[i].size());
+        longest = LineBytes(m_longest).size();
         added = true;
     }
     if (added)
