@@ -248,8 +248,6 @@ void DesktopTest::activatingTheEntryBringsTheWindowsToTheFront()
 
     m_x->activate(entry); // a click on the taskbar entry
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), other) && above(search, other); }));
-    if (!openbox())
-        QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); })); // their own order kept
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == search; }));
 }
@@ -272,8 +270,6 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
     m_x->settle();
     QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 1; }));
-    if (!openbox())
-        QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
     // The click on its button had raised the main window: it comes back on top.
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search); }));
 
