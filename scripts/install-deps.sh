@@ -10,6 +10,7 @@ packages=(
   fd-find
   openbox libxcb-xtest0-dev
   tint2 xfwm4 xfce4-panel dbus
+  mate-panel dconf-service libglib2.0-bin
   strace
   debhelper dpkg-dev lintian appstream
   weston qt6-wayland xwayland

@@ -74,8 +74,9 @@ XSession::XSession(WindowManager wm)
     m_screen = QSize(screen->width_in_pixels, screen->height_in_pixels);
 
     m_configHome = m_configDir.path();
-    if (wm == WindowManager::Xfwm4) {
-        // Xfce keeps its settings in a service of the session bus: a bus of the display's own.
+    {
+        // Xfce and MATE keep their settings in a service of the session bus: a bus of the
+        // display's own.
         QProcess bus;
         bus.setProcessEnvironment(environment());
         bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
@@ -223,10 +224,34 @@ bool XSession::startPanel(Panel panel)
         if (!WriteFile(rc, kTint2Config))
             return false;
         m_panel.start(QStringLiteral("tint2"), {QStringLiteral("-c"), rc});
-    } else {
+    } else if (panel == Panel::XfcePanel) {
         if (!WriteFile(m_configHome + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"), kXfcePanelConfig))
             return false;
         m_panel.start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
+    } else {
+        // One panel at the bottom holding only libwnck's own task list, set where the panel reads
+        // its layout (the settings service of the display's bus).
+        const QString top = QStringLiteral("org.mate.panel.toplevel:/org/mate/panel/toplevels/bottom/");
+        const QString tasks = QStringLiteral("org.mate.panel.object:/org/mate/panel/objects/tasks/");
+        const QList<QStringList> settings = {
+            {QStringLiteral("org.mate.panel"), QStringLiteral("toplevel-id-list"), QStringLiteral("['bottom']")},
+            {QStringLiteral("org.mate.panel"), QStringLiteral("object-id-list"), QStringLiteral("['tasks']")},
+            {top, QStringLiteral("orientation"), QStringLiteral("bottom")},
+            {top, QStringLiteral("size"), QStringLiteral("30")},
+            {top, QStringLiteral("expand"), QStringLiteral("true")},
+            {tasks, QStringLiteral("object-type"), QStringLiteral("applet")},
+            {tasks, QStringLiteral("applet-iid"), QStringLiteral("WnckletFactory::WindowListApplet")},
+            {tasks, QStringLiteral("toplevel-id"), QStringLiteral("bottom")},
+            {tasks, QStringLiteral("position"), QStringLiteral("0")},
+        };
+        for (const QStringList& s : settings) {
+            QProcess set;
+            set.setProcessEnvironment(environment());
+            set.start(QStringLiteral("gsettings"), QStringList{QStringLiteral("set")} + s);
+            if (!set.waitForFinished(10000) || set.exitCode() != 0)
+                return false;
+        }
+        m_panel.start(QStringLiteral("mate-panel"), {});
     }
     if (!m_panel.waitForStarted(10000))
         return false;

@@ -18,7 +18,7 @@
 class XSession {
 public:
     enum class WindowManager { Openbox, Xfwm4 };
-    enum class Panel { Tint2, XfcePanel };
+    enum class Panel { Tint2, XfcePanel, MatePanel };
     struct PanelButton {
         enum Kind { None, Normal, Active, Iconified } kind;
         QRect where;

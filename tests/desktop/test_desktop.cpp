@@ -57,7 +57,10 @@ class DesktopTest : public QObject {
     Q_OBJECT
 
 public:
-    DesktopTest(XSession::WindowManager wm, XSession::Panel panel) : m_wm(wm), m_panel(panel) {}
+    DesktopTest(XSession::WindowManager wm, XSession::Panel panel)
+        : m_wm(wm), m_panel(panel), m_panelKnowsOwners(panel != XSession::Panel::XfcePanel)
+    {
+    }
 
 private slots:
     void initTestCase();
@@ -87,7 +90,11 @@ private slots:
 
 private:
     bool openbox() const { return m_wm == XSession::WindowManager::Openbox; }
-    QString tag() const { return openbox() ? QStringLiteral("openbox") : QStringLiteral("xfwm4"); }
+    QString tag() const
+    {
+        return (openbox() ? QStringLiteral("openbox") : QStringLiteral("xfwm4"))
+               + (m_panel == XSession::Panel::MatePanel ? QStringLiteral("_mate") : QString());
+    }
     // The program's one entry as a panel sees it, the windows it has open, and checks that each
     // of those is out of the taskbar, owned by a window of the program, in the entry's group.
     void checkOneEntry(const char* step);
@@ -96,6 +103,8 @@ private:
     // A point on the program's task button of the panel.
     QPoint entryButton();
     xcb_window_t openSecondAbout();
+    // How the panel draws the program's entry (tint2 and libwnck's task list).
+    XSession::PanelButton::Kind entryLooks();
 
     xcb_window_t openSearch();
     xcb_window_t openAbout();
@@ -105,6 +114,7 @@ private:
 
     XSession::WindowManager m_wm;
     XSession::Panel m_panel;
+    bool m_panelKnowsOwners; // shows the entry as active while an owned window is, and minimises on a click
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<ProgramRun> m_run;
     QTemporaryDir m_home;
@@ -132,6 +142,11 @@ void DesktopTest::cleanupTestCase()
 
 void DesktopTest::init()
 {
+    // With the third panel only what a panel shows and does: the rest is the window manager's.
+    static const QList<QByteArray> panelTests = {"clickOnTheActiveEntryMinimisesAndRestores",
+                                                 "restoringAfterTheManagersOwnMinimise"};
+    if (m_panel == XSession::Panel::MatePanel && !panelTests.contains(QTest::currentTestFunction()))
+        QSKIP("checked with the other panels");
     m_run = std::make_unique<ProgramRun>(*m_x, QStringLiteral(KV_PROGRAM), m_home.path());
     QVERIFY2(m_run->started(), qPrintable(m_run->error()));
     // The program has settled once its main window is the active one.
@@ -233,8 +248,6 @@ void DesktopTest::activatingTheEntryBringsTheWindowsToTheFront()
 
     m_x->activate(entry); // a click on the taskbar entry
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), other) && above(search, other); }));
-    if (!openbox())
-        QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); })); // their own order kept
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == search; }));
 }
@@ -257,8 +270,6 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
     m_x->settle();
     QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 1; }));
-    if (!openbox())
-        QSKIP("xfwm4 does not honour the program's own raising of its windows: the order is not checked there");
     // The click on its button had raised the main window: it comes back on top.
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search); }));
 
@@ -529,7 +540,7 @@ QPoint DesktopTest::entryButton()
         const QList<XSession::PanelButton> buttons = m_x->tint2Buttons(); // the program's entry came first
         return buttons.isEmpty() ? QPoint() : buttons.front().where.center();
     }
-    // The Xfce task list puts its buttons from the left end of the panel.
+    // The Xfce and MATE task lists put their buttons from the left end of the panel.
     const QRect panel = m_x->panelGeometry();
     return panel.isEmpty() ? QPoint() : QPoint(panel.left() + 60, panel.center().y());
 }
@@ -687,58 +698,82 @@ void DesktopTest::restoringAfterTheManagersOwnMinimise()
 
 void DesktopTest::clickOnTheActiveEntryMinimisesAndRestores()
 {
+    if (!m_panelKnowsOwners)
+        QSKIP("the Xfce panel shows an entry as active only for the active window itself, and its click on the "
+              "active program's entry activates the entry's window: the program is raised");
     const xcb_window_t search = openSearch();
     QVERIFY(search);
     const xcb_window_t entry = appEntry();
     QVERIFY(entry);
     m_x->settle();
-    if (m_panel == XSession::Panel::Tint2) {
-        // The panel shows the entry as active while a window of the program is.
-        QVERIFY(XSession::waitFor([&] {
-            const auto b = m_x->tint2Buttons();
-            return b.size() == 1 && b.front().kind == XSession::PanelButton::Active;
-        }));
-    }
-    if (m_panel != XSession::Panel::Tint2)
-        QSKIP("the Xfce panel shows an entry as active only for the active window itself, and under xfwm4 its "
-              "click on the active program's entry does not move the focus to the entry: the program is raised");
+    // The panel shows the entry as active while a window of the program is.
+    QVERIFY2(XSession::waitFor([&] { return entryLooks() == XSession::PanelButton::Active; }),
+             qPrintable(QStringLiteral("the entry looks %1").arg(entryLooks())));
+    shot(QStringLiteral("desktop_%1_entry_active.png").arg(tag()), 0);
     const QPoint button = entryButton();
     QVERIFY(!button.isNull());
     for (int round = 0; round < 2; ++round) {
         m_x->click(button); // minimises the program, all of it
         QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
         QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
-        if (m_panel == XSession::Panel::Tint2)
-            QVERIFY(XSession::waitFor([&] {
-                const auto b = m_x->tint2Buttons();
-                return b.size() == 1 && b.front().kind == XSession::PanelButton::Iconified;
-            }));
+        QVERIFY(XSession::waitFor([&] { return entryLooks() != XSession::PanelButton::Active; }));
         m_x->settle();
         m_x->click(button); // and the next click brings it back, as it was
         QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
         QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()) && m_x->activeWindow() == search; }));
-        if (m_panel == XSession::Panel::Tint2)
-            QVERIFY(XSession::waitFor([&] {
-                const auto b = m_x->tint2Buttons();
-                return b.size() == 1 && b.front().kind == XSession::PanelButton::Active;
-            }));
+        QVERIFY(XSession::waitFor([&] { return entryLooks() == XSession::PanelButton::Active; }));
         m_x->settle();
     }
+    // A box of the program active (owned by the search window, not by the entry): still the
+    // program's entry is the active one, and a click minimises the program with the box.
+    m_x->click(m_run->at(search, 136 + 100, 70 + 10));
+    m_x->click(m_run->at(search, 144 + 55, 305 + 10)); // "Знайти файли" with no start folder
+    const xcb_window_t box = newWindow({m_run->mainWindow(), search, entry});
+    QVERIFY(box);
+    QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == box; }));
+    QVERIFY(XSession::waitFor([&] { return entryLooks() == XSession::PanelButton::Active; }));
+    m_x->settle();
+    m_x->click(button);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box) && !m_x->viewable(search); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle();
+    m_x->click(button);
+    QVERIFY(XSession::waitFor([&] { return m_x->viewable(box) && m_x->viewable(search) && m_x->activeWindow() == box; }));
+    m_x->settle(); // the user answers the box once the program is back
+    m_x->key(kReturn);
+    // The program keeps the focus (which of its windows takes it is the window manager's choice).
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(box) && m_run->windows().contains(m_x->activeWindow()); }));
+    m_x->settle();
+
     // Another program active: the entry is not, and a click brings the program to the front.
     const OtherProgram otherProgram(*m_x, QRect(50, 50, 1100, 850));
     const xcb_window_t other = otherProgram.w;
     QVERIFY(other);
     m_x->activate(other);
     QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == other; }));
-    if (m_panel == XSession::Panel::Tint2)
-        QVERIFY(XSession::waitFor([&] {
-            const auto b = m_x->tint2Buttons();
-            return b.size() == 2 && b.front().kind == XSession::PanelButton::Normal;
-        }));
+    QVERIFY(XSession::waitFor([&] { return entryLooks() == XSession::PanelButton::Normal; }));
     m_x->settle();
     m_x->click(entryButton());
-    QVERIFY(XSession::waitFor([&] { return above(search, other) && above(m_run->mainWindow(), other); }));
+    // libwnck's list activates the entry's newest owned window itself, not the entry: that one
+    // comes to the front.
+    QVERIFY(XSession::waitFor([&] { return above(search, other); }));
+    if (m_panel == XSession::Panel::Tint2)
+        QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), other); }));
     QVERIFY(m_x->viewable(search) && m_x->viewable(m_run->mainWindow()));
+}
+
+XSession::PanelButton::Kind DesktopTest::entryLooks()
+{
+    if (m_panel == XSession::Panel::Tint2) {
+        const QList<XSession::PanelButton> b = m_x->tint2Buttons(); // the program's entry comes first
+        return b.isEmpty() ? XSession::PanelButton::None : b.front().kind;
+    }
+    // libwnck's task list draws the active task's button pressed in, darker than the panel.
+    const QRect panel = m_x->panelGeometry();
+    const QImage spot = m_x->grab(QRect(entryButton().x(), panel.top() + 3, 1, 1));
+    if (spot.isNull())
+        return XSession::PanelButton::None;
+    return qGray(spot.pixel(0, 0)) < 230 ? XSession::PanelButton::Active : XSession::PanelButton::Normal;
 }
 
 void DesktopTest::closingTheEntryEndsTheProgram()
@@ -780,6 +815,16 @@ void DesktopTest::noMaximiseOfferedOrDrawn()
         QVERIFY2(!m_x->atoms(c.w, "_NET_WM_ALLOWED_ACTIONS").contains(m_x->atom("_NET_WM_ACTION_MAXIMIZE_HORZ")), c.what);
     }
     shot(QStringLiteral("desktop_%1_about_frame.png").arg(tag()), about);
+    if (openbox()) {
+        // Openbox keeps a button's place while a button between it and the caption is shown: the
+        // maximise button stays drawn beside minimise, disabled. A click there changes nothing.
+        const QRect before = m_x->frame(about);
+        m_x->click(before.topRight() + QPoint(-26, 10));
+        m_x->settle();
+        QCOMPARE(m_x->frame(about), before);
+        QVERIFY(!m_x->hasState(about, "_NET_WM_STATE_MAXIMIZED_HORZ") && !m_x->hasState(about, "_NET_WM_STATE_MAXIMIZED_VERT"));
+        QVERIFY(m_x->viewable(about) && m_x->wmState(about) == 1);
+    }
     // Asked to maximise all the same, the window keeps its size.
     const QSize before = m_x->geometry(m_run->mainWindow()).size();
     m_x->sendToRoot(m_run->mainWindow(), "_NET_WM_STATE", 1, m_x->atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
@@ -811,9 +856,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int failed = 0;
-    // Openbox with tint2, a panel that knows owners; xfwm4 with the Xfce panel, which does not.
+    // Openbox with tint2, a panel that knows owners; xfwm4 with the Xfce panel, which does not;
+    // xfwm4 with MATE's panel, libwnck's own task list, for what a panel shows and does.
     for (const auto& [wm, panel] : {std::pair{XSession::WindowManager::Openbox, XSession::Panel::Tint2},
-                                    std::pair{XSession::WindowManager::Xfwm4, XSession::Panel::XfcePanel}}) {
+                                    std::pair{XSession::WindowManager::Xfwm4, XSession::Panel::XfcePanel},
+                                    std::pair{XSession::WindowManager::Openbox, XSession::Panel::MatePanel}}) {
         DesktopTest test(wm, panel);
         failed += QTest::qExec(&test, argc, argv);
     }
