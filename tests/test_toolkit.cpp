@@ -1,5 +1,6 @@
 // The component layer's behaviours that the program relies on, through real mouse events.
 #include "Controls.h"
+#include "Pictures.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "Program.h"
@@ -362,10 +363,12 @@ void ToolkitTest::ticksAreHandledInsideModalLoops()
 
 void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()
 {
-    // Sizes come from the pictures' headers; each must be the size the picture decodes to.
+    // Sizes come from the listing beside the pictures (a picture left out of it would be
+    // read for its header); each must be the size the picture decodes to.
     int seen = 0;
     for (QDirIterator it(QStringLiteral(":/art")); it.hasNext();) {
         const QString resource = it.next();
+        QVERIFY2(!Pictures::ListedSizes(resource).isEmpty(), qPrintable(resource));
         for (const int iconSize : {16, 32, 48}) {
             TImage image;
             image.setIconSize(iconSize);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QResource>
 #include <QFile>
+#include <QMutex>
 
 #include <memory>
 #include <optional>
@@ -65,6 +66,50 @@ int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nu
         *chosenSize = bestSize;
     return best;
 }
+
+} // namespace
+
+// One "name WxH[,WxH...]" line a picture. Reading the sizes from each picture's header instead
+// would bring every picture's pages (and their neighbours') into memory while the windows are
+// laid out.
+QList<QSize> Pictures::ListedSizes(const QString& resource)
+{
+    static QMutex mutex;
+    static QHash<QString, QHash<QString, QList<QSize>>> folders;
+    const qsizetype slash = resource.lastIndexOf(QLatin1Char('/'));
+    if (!resource.startsWith(QLatin1Char(':')) || slash < 1)
+        return {};
+    const QMutexLocker lock(&mutex);
+    const QString folder = resource.left(slash);
+    auto it = folders.find(folder);
+    if (it == folders.end()) {
+        QHash<QString, QList<QSize>> listed;
+        QFile index(folder + QStringLiteral(".sizes"));
+        if (index.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : index.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() != 2)
+                    continue;
+                QList<QSize> sizes;
+                for (const QByteArray& size : fields[1].split(',')) {
+                    const QList<QByteArray> wh = size.split('x');
+                    const QSize s = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+                    if (!s.isValid() || s.isEmpty()) {
+                        sizes.clear();
+                        break;
+                    }
+                    sizes << s;
+                }
+                if (!sizes.isEmpty())
+                    listed.insert(QString::fromUtf8(fields[0]), sizes);
+            }
+        }
+        it = folders.insert(folder, std::move(listed));
+    }
+    return it->value(resource.mid(slash + 1));
+}
+
+namespace {
 
 // The size written in a JPEG's frame header or a BMP's information header; invalid for
 // anything else, which the image reader then sizes.
@@ -230,6 +275,14 @@ namespace Pictures {
 // The size a picture will have, from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize)
 {
+    if (const QList<QSize> listed = ListedSizes(resource); !listed.isEmpty()) {
+        // An icon's image nearest to the size asked for, the first of equals, as decoding picks.
+        QSize best = listed.first();
+        for (const QSize& s : listed)
+            if (qAbs(s.width() - iconSize) < qAbs(best.width() - iconSize))
+                best = s;
+        return best;
+    }
     QSize size;
     if (IconImageIndex(resource, iconSize, &size) < 0) {
         size = HeaderSize(StoredBytes(resource));

@@ -28,7 +28,10 @@ QString PictureKey(const QString& resource, int iconSize, QSize scaledTo, qreal 
 // Starts decoding a picture on the second thread, under the key SharedPicture will ask for.
 void QueueDecoding(const QString& resource, int iconSize, QSize scaledTo, qreal ratio = 1);
 QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo = QSize(), qreal ratio = 1);
-// The size a picture will have, from its header where that is enough.
+// The sizes of a picture of the resources as listed beside its folder (":/art.sizes" for
+// ":/art/"): an icon's images in file order, else its one size; empty where it is not listed.
+QList<QSize> ListedSizes(const QString& resource);
+// The size a picture will have: listed, else from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize);
 // Keys of pictures begun while the main window was being built.
 QStringList& EarlyPictures();
