@@ -155,6 +155,7 @@ void TApplication::CreateApplicationWindow()
         w->setIcon(m_mainForm->windowIcon());
     w->create();
     WindowSystem::EmptyShape(w);
+    WindowSystem::QuietCaption(w); // the clock ticks in its caption
     WindowSystem::SetCaption(w, m_title);
     connect(w, &QWindow::windowStateChanged, this, [this](Qt::WindowState s) { AppWindowStateChanged(s); });
     connect(w, &QWindow::activeChanged, this, [this, w] {

@@ -1,6 +1,7 @@
 #include "WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QThread>
@@ -30,6 +31,9 @@ struct Xcb {
     decltype(&xcb_get_property_value) get_property_value = nullptr;
     decltype(&xcb_get_property_value_length) get_property_value_length = nullptr;
     decltype(&xcb_send_event) send_event = nullptr;
+    decltype(&xcb_get_window_attributes) get_window_attributes = nullptr;
+    decltype(&xcb_get_window_attributes_reply) get_window_attributes_reply = nullptr;
+    decltype(&xcb_change_window_attributes) change_window_attributes = nullptr;
     decltype(&xcb_flush) flush = nullptr;
     decltype(&xcb_get_setup) get_setup = nullptr;
     decltype(&xcb_setup_roots_iterator) setup_roots_iterator = nullptr;
@@ -69,6 +73,9 @@ Xcb* Load()
                     && Bind(core, "xcb_get_property_value", x->get_property_value)
                     && Bind(core, "xcb_get_property_value_length", x->get_property_value_length)
                     && Bind(core, "xcb_send_event", x->send_event) && Bind(core, "xcb_flush", x->flush)
+                    && Bind(core, "xcb_get_window_attributes", x->get_window_attributes)
+                    && Bind(core, "xcb_get_window_attributes_reply", x->get_window_attributes_reply)
+                    && Bind(core, "xcb_change_window_attributes", x->change_window_attributes)
                     && Bind(core, "xcb_get_setup", x->get_setup)
                     && Bind(core, "xcb_setup_roots_iterator", x->setup_roots_iterator);
     if (!ok)
@@ -168,11 +175,111 @@ void NoBorderIcons(QWindow* window)
     x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), motif, motif, 32, 5, hints);
 }
 
+namespace {
+
+// A window whose caption changes often (a clock in the taskbar). Each change of its name comes
+// back as property events, each waking the program: its own two writes, then the window
+// manager's copies of the name. While the window stays as it is, its property changes are not
+// listened to; its state is read again whenever the window manager maps or unmaps it, as the X
+// conventions have it do to minimise and restore.
+struct Quiet {
+    xcb_window_t id = 0;
+    bool listening = true;
+    QElapsedTimer sinceMapping; // since the window was last mapped or unmapped
+    xcb_timestamp_t time = XCB_CURRENT_TIME; // the server's time in the last property event seen
+};
+
+Quiet& QuietWindow()
+{
+    static Quiet quiet;
+    return quiet;
+}
+
+void ListenToProperties(Xcb* x, xcb_window_t w, bool on)
+{
+    const auto cookie = x->get_window_attributes(x->connection, w);
+    xcb_get_window_attributes_reply_t* reply = x->get_window_attributes_reply(x->connection, cookie, nullptr);
+    if (!reply)
+        return;
+    uint32_t mask = reply->your_event_mask; // what Qt selected, kept as it is
+    std::free(reply);
+    mask = on ? mask | XCB_EVENT_MASK_PROPERTY_CHANGE : mask & ~uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    x->change_window_attributes(x->connection, w, XCB_CW_EVENT_MASK, &mask);
+}
+
+class MappingFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        Quiet& quiet = QuietWindow();
+        xcb_window_t w = 0;
+        if (kind == XCB_PROPERTY_NOTIFY && !(event->response_type & 0x80)) // the server's own
+            quiet.time = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
+        else if (kind == XCB_MAP_NOTIFY)
+            w = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        else if (kind == XCB_UNMAP_NOTIFY)
+            w = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+        Xcb* x = X();
+        if (!w || w != quiet.id || !x)
+            return false;
+        // Listening again until the state has settled: a window manager may write it just after
+        // the mapping as well as just before.
+        quiet.sinceMapping.start();
+        if (!quiet.listening) {
+            ListenToProperties(x, w, true);
+            quiet.listening = true;
+        }
+        // Qt reads the state again on a change of WM_STATE: one is told to the program itself (an
+        // event with no mask goes to the window's creator).
+        xcb_property_notify_event_t e;
+        std::memset(&e, 0, sizeof e);
+        e.response_type = XCB_PROPERTY_NOTIFY;
+        e.window = w;
+        e.atom = Atom(x, "WM_STATE");
+        e.time = quiet.time; // a time Qt has seen: it keeps the newest
+        e.state = XCB_PROPERTY_NEW_VALUE;
+        x->send_event(x->connection, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        x->flush(x->connection);
+        return false; // Qt handles it as ever
+    }
+};
+
+} // namespace
+
+void QuietCaption(QWindow* window)
+{
+    Xcb* x = X();
+    if (!x || !window || !qGuiApp)
+        return;
+    static MappingFilter* filter = nullptr; // one for the program's life
+    if (!filter) {
+        filter = new MappingFilter;
+        qGuiApp->installNativeEventFilter(filter);
+    }
+    Quiet& quiet = QuietWindow();
+    if (quiet.id && !quiet.listening)
+        ListenToProperties(x, quiet.id, true);
+    quiet.id = Id(window);
+    quiet.listening = true;
+    quiet.sinceMapping.invalidate();
+}
+
 void SetCaption(QWindow* window, const QString& text)
 {
     Xcb* x = X();
     if (!x || !window)
         return;
+    // A second after the last mapping or unmapping the window manager has written the state.
+    Quiet& quiet = QuietWindow();
+    if (quiet.listening && quiet.id && quiet.id == Id(window) && quiet.sinceMapping.isValid()
+        && quiet.sinceMapping.elapsed() >= 1000) {
+        ListenToProperties(x, quiet.id, false);
+        quiet.listening = false;
+    }
     // One space: a caption with nothing to read, which no window manager replaces.
     const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
     // The legacy name in UTF-8 too, as Qt writes its own: a STRING could hold Latin-1 only.

@@ -28,6 +28,11 @@ void NoBorderIcons(QWindow* window);
 // there, and some window managers a placeholder of their own).
 void SetCaption(QWindow* window, const QString& text);
 
+// For a window whose caption changes often (a clock): the program is not woken by the echoes of
+// each change. Its state (minimised or not) is still followed, read again whenever the window
+// manager maps or unmaps it. Call once the native window exists, before it is shown.
+void QuietCaption(QWindow* window);
+
 // The frame the window manager will draw around the window, asked before the window is first
 // mapped; nothing where no window manager answers.
 std::optional<QMargins> FrameExtents(QWindow* window);

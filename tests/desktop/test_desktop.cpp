@@ -87,6 +87,7 @@ private slots:
     void closingTheEntryEndsTheProgram();
     void noMaximiseOfferedOrDrawn();
     void legacyNameReadsAsTheTitle();
+    void minimisingFollowedWhileTheClockTicks();
 
 private:
     bool openbox() const { return m_wm == XSession::WindowManager::Openbox; }
@@ -850,6 +851,63 @@ void DesktopTest::legacyNameReadsAsTheTitle()
     }, 3000));
     QVERIFY2(type == QLatin1String("UTF8_STRING") || type == QLatin1String("COMPOUND_TEXT"), qPrintable(type));
     QVERIFY2(!legacy.contains(QLatin1Char('?')), qPrintable(legacy));
+}
+
+void DesktopTest::minimisingFollowedWhileTheClockTicks()
+{
+    const xcb_window_t search = openSearch();
+    QVERIFY(search);
+    const xcb_window_t entry = appEntry();
+    QVERIFY(entry);
+    // The clock ticks in the entry's caption; after a few ticks the program no longer hears its
+    // own echoes, yet every way of minimising and restoring is still seen.
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const QString before = m_x->name(entry);
+            if (!XSession::waitFor([&] { return m_x->name(entry) != before; }, 4000))
+                return false;
+        }
+        return true;
+    };
+    struct Case {
+        const char* what;
+        bool openboxOnly; // xfwm4 minimises a window owned by the entry on request only now and then
+        std::function<void()> minimise;
+    };
+    const Case cases[] = {
+        {"the entry minimised from the taskbar", false, [&] { m_x->iconify(entry); }},
+        {"the program's own minimise button", false,
+         [&] {
+             m_x->move(m_run->at(615, 8));
+             m_x->click(m_run->at(612, 8));
+         }},
+        {"the manager's minimise of the main window", true,
+         [&] {
+             m_x->allowEverything(m_run->mainWindow());
+             m_x->iconify(m_run->mainWindow());
+         }},
+    };
+    for (const Case& c : cases) {
+        if (c.openboxOnly && !openbox())
+            continue;
+        QVERIFY2(ticks(3), c.what);
+        m_x->activate(m_run->mainWindow());
+        QVERIFY2(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }), c.what);
+        m_x->settle();
+        c.minimise();
+        QVERIFY2(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }),
+                 c.what);
+        QVERIFY2(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }), c.what);
+        QVERIFY2(ticks(3), c.what); // the entry goes on ticking while the program is minimised
+        QVERIFY2(!m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search), c.what);
+        m_x->activate(entry); // restored from the taskbar
+        QVERIFY2(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }),
+                 c.what);
+        QVERIFY2(XSession::waitFor([&] { return m_x->wmState(entry) == 1; }), c.what);
+        m_x->settle();
+    }
+    // Both names still written, and equal.
+    QVERIFY(XSession::waitFor([&] { return m_x->text(entry, "WM_NAME") == m_x->name(entry); }, 3000));
 }
 
 int main(int argc, char** argv)
