@@ -119,8 +119,8 @@ const QList<Picture> &pictures()
     return list;
 }
 
-// The pictures the windows show at start, also stored ready to draw (pixels/NAME[@WxH].bmp): at
-// their own size, or at the one size they are stretched to then.
+// The pictures the windows show at start, also stored ready to draw beside the folder
+// (:/art.shown/NAME[@WxH].bmp): at their own size, or at the one size they are stretched to then.
 struct Shown {
     const char *name;
     QSize stretchedTo;
@@ -147,7 +147,7 @@ QString storedPixelsName(const Shown &s)
     name.truncate(name.lastIndexOf(u'.'));
     if (s.stretchedTo.isValid())
         name += QStringLiteral("@%1x%2").arg(s.stretchedTo.width()).arg(s.stretchedTo.height());
-    return QStringLiteral("pixels/") + name + QStringLiteral(".bmp");
+    return QStringLiteral(":/art.shown/") + name + QStringLiteral(".bmp");
 }
 
 QByteArray fileBytes(const QString &path)
@@ -219,14 +219,20 @@ void TestArt::everyPictureIsEmbedded()
     QSet<QString> expected, found;
     for (const auto &p : pictures())
         expected.insert(QLatin1String(p.name));
-    for (const auto &s : shownAtStart())
-        expected.insert(storedPixelsName(s));
     QDirIterator it(QStringLiteral(":/art"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         found.insert(it.next().mid(QStringLiteral(":/art/").size()));
     const auto missing = expected - found, extra = found - expected;
     QVERIFY2(missing.isEmpty(), qPrintable("missing: " + QStringList(missing.values()).join(", ")));
     QVERIFY2(extra.isEmpty(), qPrintable("not expected: " + QStringList(extra.values()).join(", ")));
+
+    // and beside them, the pictures shown at start ready to draw, no more
+    QSet<QString> shown, stored;
+    for (const auto &s : shownAtStart())
+        shown.insert(storedPixelsName(s));
+    for (QDirIterator at(QStringLiteral(":/art.shown"), QDir::Files, QDirIterator::Subdirectories); at.hasNext();)
+        stored.insert(at.next());
+    QCOMPARE(stored, shown);
 }
 
 void TestArt::storedPixelsAreTheShownPicture_data()
@@ -235,7 +241,7 @@ void TestArt::storedPixelsAreTheShownPicture_data()
     QTest::addColumn<QString>("pixels");
     QTest::addColumn<QSize>("stretchedTo");
     for (const auto &s : shownAtStart())
-        QTest::newRow(s.name) << QStringLiteral(":/art/") + QLatin1String(s.name) << QStringLiteral(":/art/") + storedPixelsName(s)
+        QTest::newRow(s.name) << QStringLiteral(":/art/") + QLatin1String(s.name) << storedPixelsName(s)
                               << s.stretchedTo;
 }
 
@@ -269,7 +275,7 @@ void TestArt::storedPixelsAreTheShownPicture()
 void TestArt::otherSizesAreDecoded()
 {
     const QString background = QStringLiteral(":/art/background.jpg");
-    const QResource r(QStringLiteral(":/art/pixels/background@602x352.bmp"));
+    const QResource r(QStringLiteral(":/art.shown/background@602x352.bmp"));
     QVERIFY(r.isValid());
     for (const QSize size : {QSize(602, 610), QSize(602, 500), QSize()}) {
         const QImage shown = Pictures::LoadPicture(background, 32, size);

@@ -169,16 +169,16 @@ namespace {
 QMutex inPlaceMutex;
 QHash<const uchar*, qsizetype> inPlace;
 
-// The picture as a window shows it at start, where the build stored it ready to draw (beside it
-// in pixels/, at the size it is stretched to): drawn straight from the program's mapped pages,
-// with no decoding and no copy. Null where there is none.
+// The picture as a window shows it at start, where the build stored it ready to draw (listed
+// beside its folder: ":/art.shown/name@WxH.bmp" for ":/art/name.jpg" stretched to WxH): drawn
+// straight from the program's mapped pages, with no decoding and no copy. Null where there is none.
 QImage StoredPixels(const QString& resource, QSize scaledTo)
 {
     const qsizetype slash = resource.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = resource.lastIndexOf(QLatin1Char('.'));
     if (!resource.startsWith(QLatin1Char(':')) || slash < 1 || dot <= slash)
         return {};
-    QString name = resource.left(slash) + QLatin1String("/pixels") + resource.mid(slash, dot - slash);
+    QString name = resource.left(slash) + QLatin1String(".shown") + resource.mid(slash, dot - slash);
     if (scaledTo.isValid())
         name += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
     const QByteArrayView d = StoredBytes(name + QLatin1String(".bmp"));
