@@ -8,7 +8,10 @@
 #include <QImageReader>
 #include <QSet>
 #include <QtEndian>
+#include <QResource>
 #include <QtTest>
+
+#include "Pictures.h"
 
 #include <cmath>
 #include <list>
@@ -116,6 +119,37 @@ const QList<Picture> &pictures()
     return list;
 }
 
+// The pictures the windows show at start, also stored ready to draw beside the folder
+// (:/art.shown/NAME[@WxH].bmp): at their own size, or at the one size they are stretched to then.
+struct Shown {
+    const char *name;
+    QSize stretchedTo;
+};
+
+const QList<Shown> &shownAtStart()
+{
+    static const QList<Shown> list{
+        {"frame_plain.jpg", {}},          {"splash_logo.jpg", {330, 238}},   {"title_bar.jpg", {}},
+        {"btn_minimize_lit.jpg", {}},     {"btn_close_lit.jpg", {}},         {"tabs_system.jpg", {}},
+        {"tabs_environment.jpg", {}},     {"border_left.jpg", {28, 405}},    {"border_right.jpg", {28, 405}},
+        {"background.jpg", {602, 352}},   {"bottom_bar.jpg", {}},            {"corner_left.jpg", {}},
+        {"corner_right.jpg", {}},         {"btn_expand.jpg", {}},            {"btn_collapse.jpg", {}},
+        {"menu_file.jpg", {}},            {"menu_file_lit.jpg", {}},         {"menu_view.jpg", {}},
+        {"menu_view_tile_lit.jpg", {}},   {"menu_view_list_lit.jpg", {}},    {"menu_view_table_lit.jpg", {}},
+        {"menu_about.jpg", {}},           {"menu_about_author_lit.jpg", {}}, {"menu_about_purpose_lit.jpg", {}},
+    };
+    return list;
+}
+
+QString storedPixelsName(const Shown &s)
+{
+    QString name = QLatin1String(s.name);
+    name.truncate(name.lastIndexOf(u'.'));
+    if (s.stretchedTo.isValid())
+        name += QStringLiteral("@%1x%2").arg(s.stretchedTo.width()).arg(s.stretchedTo.height());
+    return QStringLiteral(":/art.shown/") + name + QStringLiteral(".bmp");
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -161,6 +195,9 @@ class TestArt : public QObject {
     Q_OBJECT
 private slots:
     void everyPictureIsEmbedded();
+    void storedPixelsAreTheShownPicture_data();
+    void storedPixelsAreTheShownPicture();
+    void otherSizesAreDecoded();
     void kindAndSize_data();
     void kindAndSize();
     void iconImages_data();
@@ -188,6 +225,67 @@ void TestArt::everyPictureIsEmbedded()
     const auto missing = expected - found, extra = found - expected;
     QVERIFY2(missing.isEmpty(), qPrintable("missing: " + QStringList(missing.values()).join(", ")));
     QVERIFY2(extra.isEmpty(), qPrintable("not expected: " + QStringList(extra.values()).join(", ")));
+
+    // and beside them, the pictures shown at start ready to draw, no more
+    QSet<QString> shown, stored;
+    for (const auto &s : shownAtStart())
+        shown.insert(storedPixelsName(s));
+    for (QDirIterator at(QStringLiteral(":/art.shown"), QDir::Files, QDirIterator::Subdirectories); at.hasNext();)
+        stored.insert(at.next());
+    QCOMPARE(stored, shown);
+}
+
+void TestArt::storedPixelsAreTheShownPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("pixels");
+    QTest::addColumn<QSize>("stretchedTo");
+    for (const auto &s : shownAtStart())
+        QTest::newRow(s.name) << QStringLiteral(":/art/") + QLatin1String(s.name) << storedPixelsName(s)
+                              << s.stretchedTo;
+}
+
+// What the stored pixels show is exactly the picture decoded (and stretched) the way it was
+// before they existed, and the program draws them in place: no decoded copy in memory.
+void TestArt::storedPixelsAreTheShownPicture()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, pixels);
+    QFETCH(QSize, stretchedTo);
+    QImageReader reader(picture, "jpeg");
+    if (stretchedTo.isValid())
+        reader.setScaledSize(stretchedTo);
+    const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!decoded.isNull(), qPrintable(reader.errorString()));
+
+    const QImage stored(pixels, "bmp"); // an ordinary top-down 32-bit bitmap
+    QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), decoded);
+
+    const QImage shown = Pictures::LoadPicture(picture, 32, stretchedTo);
+    QCOMPARE(shown, decoded);
+    QCOMPARE(shown.format(), QImage::Format_RGB32);
+    const QResource r(pixels);
+    const auto *begin = r.data(), *end = r.data() + r.size();
+    QVERIFY2(shown.constBits() > begin && shown.constBits() + shown.sizeInBytes() <= end, "a decoded copy, not the stored pixels");
+    QCOMPARE(quintptr(shown.constBits()) % 4, quintptr(0));
+}
+
+// Only the size stored is drawn from the stored pixels; a window stretched otherwise (the main
+// window expanded) gets its picture decoded at that size as before.
+void TestArt::otherSizesAreDecoded()
+{
+    const QString background = QStringLiteral(":/art/background.jpg");
+    const QResource r(QStringLiteral(":/art.shown/background@602x352.bmp"));
+    QVERIFY(r.isValid());
+    for (const QSize size : {QSize(602, 610), QSize(602, 500), QSize()}) {
+        const QImage shown = Pictures::LoadPicture(background, 32, size);
+        QCOMPARE(shown.size(), size.isValid() ? size : QSize(602, 610));
+        QVERIFY(shown.constBits() < r.data() || shown.constBits() >= r.data() + r.size());
+        QImageReader reader(background, "jpeg");
+        if (size.isValid())
+            reader.setScaledSize(size);
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), reader.read().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void TestArt::kindAndSize_data()

@@ -15,6 +15,9 @@
 #include <optional>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace Pictures;
 
 namespace {
@@ -162,9 +165,48 @@ namespace Pictures {
 
 namespace {
 
+// Pictures drawn in place from the program's pages, by their first row: how many bytes they span.
+QMutex inPlaceMutex;
+QHash<const uchar*, qsizetype> inPlace;
+
+// The picture as a window shows it at start, where the build stored it ready to draw (listed
+// beside its folder: ":/art.shown/name@WxH.bmp" for ":/art/name.jpg" stretched to WxH): drawn
+// straight from the program's mapped pages, with no decoding and no copy. Null where there is none.
+QImage StoredPixels(const QString& resource, QSize scaledTo)
+{
+    const qsizetype slash = resource.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = resource.lastIndexOf(QLatin1Char('.'));
+    if (!resource.startsWith(QLatin1Char(':')) || slash < 1 || dot <= slash)
+        return {};
+    QString name = resource.left(slash) + QLatin1String(".shown") + resource.mid(slash, dot - slash);
+    if (scaledTo.isValid())
+        name += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
+    const QByteArrayView d = StoredBytes(name + QLatin1String(".bmp"));
+    // 'BM', then an opaque 32-bit top-down image with its rows at the offset the header gives.
+    auto le32 = [&](qsizetype i) { return qint32(quint32(uchar(d[i])) | quint32(uchar(d[i + 1])) << 8 | quint32(uchar(d[i + 2])) << 16 | quint32(uchar(d[i + 3])) << 24); };
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || le32(26) != (32 << 16 | 1) || le32(30) != 0)
+        return {};
+    const qint32 offset = le32(10), w = le32(18), h = -le32(22);
+    if (w <= 0 || h <= 0 || offset < 54 || qint64(offset) + qint64(w) * h * 4 > d.size()
+        || (scaledTo.isValid() && scaledTo != QSize(w, h)))
+        return {};
+    const auto* rows = reinterpret_cast<const uchar*>(d.data()) + offset;
+    const QImage image(rows, w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    // Rows off a four-byte boundary cannot be drawn in place.
+    if (reinterpret_cast<quintptr>(rows) % 4 != 0)
+        return image.copy();
+    const QMutexLocker lock(&inPlaceMutex);
+    inPlace.insert(rows, qsizetype(w) * h * 4);
+    return image;
+}
+
 QImage LoadAtOwnRatio(const QString& resource, int iconSize, QSize scaledTo)
 {
     const int index = IconImageIndex(resource, iconSize);
+    if (index < 0) {
+        if (QImage stored = StoredPixels(resource, scaledTo); !stored.isNull())
+            return stored;
+    }
     auto readerOwner = PictureReader(resource);
     QImageReader& reader = *readerOwner;
     if (index < 0 && scaledTo.isValid()) {
@@ -233,8 +275,25 @@ QHash<QString, QPixmap>& PictureCache()
 void ReleaseUnusedPictures()
 {
     auto& cache = PictureCache();
-    for (auto it = cache.begin(); it != cache.end();)
-        it = it->isDetached() ? cache.erase(it) : std::next(it);
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (!it->isDetached()) {
+            ++it;
+            continue;
+        }
+        // A picture drawn in place leaves its pages in memory when dropped: give them back (they
+        // are read again from the program file should it be shown once more), so that the
+        // splash's pictures and the main window's are not resident together.
+        const uchar* rows = it->toImage().constBits();
+        it = cache.erase(it);
+        const QMutexLocker lock(&inPlaceMutex);
+        const auto span = inPlace.constFind(rows);
+        if (span == inPlace.cend())
+            continue;
+        const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+        const quintptr first = (quintptr(rows) + page - 1) / page * page, end = (quintptr(rows) + quintptr(*span)) / page * page;
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
 }
 
 QString PictureKey(const QString& resource, int iconSize, QSize scaledTo, qreal ratio)

@@ -7,12 +7,16 @@
 // Kinds: jpg, png, bmp24, bmp8, bmp32 (size WxH) and ico (size: comma-separated square sizes).
 // Options: noise=N adds a fixed-seed grain of +-N levels (textured surfaces); quality=Q for JPEG;
 // backdrop=RRGGBB is the colour that kinds without alpha show where the artwork is transparent.
+// pixels[=WxH] also writes pixels/<name>[@WxH].bmp: the picture as the program shows it at start
+// (decoded from the written file, stretched to WxH where given), stored so that it can be drawn
+// in place with no decoding at all.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgRenderer>
@@ -87,9 +91,12 @@ QList<Entry> readManifest(const QString &path)
         e.source = fields[3];
         for (qsizetype i = 4; i < fields.size(); ++i) {
             const auto eq = fields[i].indexOf(u'=');
-            if (eq <= 0)
+            if (eq == 0 || (eq < 0 && fields[i] != u"pixels"))
                 fail(QStringLiteral("%1:%2: bad option '%3'").arg(path).arg(lineNo).arg(fields[i]));
-            e.options[fields[i].left(eq)] = fields[i].mid(eq + 1);
+            if (eq < 0)
+                e.options[fields[i]] = QString();
+            else
+                e.options[fields[i].left(eq)] = fields[i].mid(eq + 1);
         }
         static const QStringList kinds{"jpg", "png", "bmp24", "bmp8", "bmp32", "ico"};
         if (!kinds.contains(e.kind))
@@ -278,6 +285,20 @@ QByteArray ico(const QList<QImage> &images)
     return head + body;
 }
 
+// Opaque 32-bit rows top down (a negative height), BGRX as a 32-bit image lies in memory. Two
+// bytes after the headers put the rows at a multiple of four from the file's start.
+QByteArray shownPixels(const QImage &shown)
+{
+    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+    QByteArray pixels;
+    for (int y = 0; y < image.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+    QByteArray info;
+    putInfoHeader(info, image.width(), -image.height(), 32, 0, quint32(pixels.size()), 0);
+    info.append(QByteArray(2, '\0'));
+    return bmpFile(info, pixels);
+}
+
 QImage flatten(const QImage &image, const QColor &backdrop)
 {
     QImage out(image.size(), QImage::Format_RGB32);
@@ -347,6 +368,24 @@ int main(int argc, char **argv)
             QDir().mkpath(QFileInfo(out).absolutePath());
             if (!flatten(first, backdrop).save(out, "JPEG", quality))
                 fail(QStringLiteral("cannot write %1").arg(out));
+        }
+
+        if (e.options.count("pixels")) {
+            // Read back the way the program reads the picture, so that what it shows is unchanged.
+            const QString shownAt = e.options.at("pixels");
+            QImageReader reader(out);
+            QString name = QFileInfo(e.output).completeBaseName();
+            if (!shownAt.isEmpty()) {
+                const auto size = parseSize(shownAt);
+                if (!size)
+                    fail(QStringLiteral("manifest line %1: bad pixels size").arg(e.line));
+                reader.setScaledSize(*size);
+                name += u'@' + shownAt;
+            }
+            const QImage shown = reader.read();
+            if (shown.isNull())
+                fail(QStringLiteral("cannot read back %1").arg(out));
+            writeFile(QDir(outDir).filePath(QStringLiteral("pixels/%1.bmp").arg(name)), shownPixels(shown));
         }
     }
     return 0;
