@@ -1,6 +1,7 @@
 #include "Pictures.h"
 
 #include "Controls.h"
+#include "Memory.h"
 #include "Prefetch.h"
 
 #include <QHash>
@@ -15,8 +16,6 @@
 #include <optional>
 #include <utility>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace Pictures;
 
@@ -289,10 +288,7 @@ void ReleaseUnusedPictures()
         const auto span = inPlace.constFind(rows);
         if (span == inPlace.cend())
             continue;
-        const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-        const quintptr first = (quintptr(rows) + page - 1) / page * page, end = (quintptr(rows) + quintptr(*span)) / page * page;
-        if (end > first)
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+        platform::ReleaseFilePages(rows, static_cast<unsigned long>(*span));
     }
 }
 
