@@ -170,7 +170,10 @@ void SearchTree(TMemo* memo, TShellListView* view)
     // The folders still to enter, of every open level, on the heap: depth costs no stack.
     platform::NameList folders;
     platform::NameList files;
+    // Plain names go to the memo in batches: a million-name folder needs no second list of them.
+    constexpr std::size_t kPlainBatch = 4096;
     std::vector<QByteArrayView> plain;
+    plain.reserve(kPlainBatch);
     struct Level {
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
@@ -219,6 +222,8 @@ void SearchTree(TMemo* memo, TShellListView* view)
             const QByteArrayView name(files.Name(i), qsizetype(files.Length(i)));
             if (plainDir && !BytesNeedStandIn(name)) {
                 plain.push_back(name);
+                if (plain.size() == kPlainBatch)
+                    flush();
             } else {
                 flush();
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
@@ -285,8 +290,11 @@ void SearchTree(TMemo* memo, TShellListView* view)
             const std::size_t length = folders.Length(i);
             int fd = -1;
             int handle = -1;
-            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle))
+            bool readOnly = false;
+            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle, &readOnly))
                 throw EInOutError(code);
+            if (readOnly)
+                continue; // not entered
             path.append(folders.Name(i), length).push_back('/');
             scanHere(fd, handle);
         }
