@@ -120,6 +120,11 @@ void AppendStandIn(QString& line, char16_t c)
     line.append(QLatin1Char('>'));
 }
 
+bool IsAscii(QByteArrayView s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 } // namespace
 
 QString ResultLine(const QString& path)
@@ -162,7 +167,6 @@ void SearchTree(TMemo* memo, TShellListView* view)
     // is pointed there once, when the walk ends, not at every folder on the way.
     bool rootGiven = false;
     std::string rootPath;
-    QString rootDir;
     std::size_t rootItems = 0;
     int rootHandle = -1;
     int keptRoot = -1;
@@ -206,12 +210,15 @@ void SearchTree(TMemo* memo, TShellListView* view)
             }
         }
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
-        const QString dir = QFile::decodeName(bytes);
-        SearchDir = dir;
-        const QString shownDir = ResultLine(dir);
+        // The folder's path as text only where it is needed: SearchDir is set from `last` when
+        // the walk ends, the list's root when it is pointed, and the shown path for a name that
+        // needs a stand-in.
         const bool plainDir = !BytesNeedStandIn(bytes);
-        // The list view takes text: a folder whose name is not text cannot be its root.
-        const bool rootable = asked && QFile::encodeName(dir) == bytes;
+        QString shownDir;
+        bool shownDirMade = false;
+        // The list view takes text: a folder whose name is not text cannot be its root. A plain
+        // ASCII path is text as it is.
+        const bool rootable = asked && (IsAscii(bytes) || QFile::encodeName(QFile::decodeName(bytes)) == bytes);
         // Names that need no stand-in go to the list together: dir + the name, as their bytes.
         plain.clear();
         const auto flush = [&] {
@@ -226,6 +233,10 @@ void SearchTree(TMemo* memo, TShellListView* view)
                     flush();
             } else {
                 flush();
+                if (!shownDirMade) {
+                    shownDir = ResultLine(QFile::decodeName(bytes));
+                    shownDirMade = true;
+                }
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
             }
             if (rootable && i == 0) {
@@ -234,7 +245,6 @@ void SearchTree(TMemo* memo, TShellListView* view)
                 rootHandle = handle;
                 rootGiven = true;
                 rootPath = path;
-                rootDir = dir;
                 rootItems = files.Size() + (folders.Size() - mark.names);
             }
             ++FoundCount;
@@ -248,7 +258,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
             return true;
         bool pointed = true;
         try {
-            view->setRoot(rootDir);
+            view->setRoot(QFile::decodeName(QByteArray::fromStdString(rootPath)));
             view->ExpectItems(rootItems);
         } catch (const Exception&) {
             pointed = false; // gone since the system named it
