@@ -177,6 +177,10 @@ NameMask::NameMask(const QByteArray& mask)
     m_maskUtf8 = DecodeUtf8(mask, m_points);
     if (m_maskUtf8)
         FoldCodePoints(m_points);
+    // "*.log" and the like: a star, then letters without a wildcard or the dot rules.
+    const QByteArray rest = mask.mid(1);
+    m_suffix = m_asciiMask && mask.startsWith('*') && !rest.contains('*') && !rest.contains('?') && !mask.endsWith('.')
+               && !mask.endsWith(".*");
 }
 
 bool NameMask::Matches(const char* name, std::size_t len) const
@@ -186,6 +190,16 @@ bool NameMask::Matches(const char* name, std::size_t len) const
     bool ascii = true;
     for (std::size_t i = 0; i < len && ascii; ++i)
         ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii && m_suffix) { // the usual mask on the usual name: how the name ends, without a copy
+        const std::size_t n = m_bytes.size() - 1;
+        if (len < n)
+            return false;
+        const char* tail = name + (len - n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (static_cast<char>(FoldAscii(static_cast<unsigned char>(tail[i]))) != m_bytes[i + 1])
+                return false;
+        return true;
+    }
     if (ascii && m_asciiMask) {
         m_nameBytes.assign(name, len);
         for (char& c : m_nameBytes)

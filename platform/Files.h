@@ -101,6 +101,7 @@ public:
 private:
     bool m_all = false;
     bool m_asciiMask = true;
+    bool m_suffix = false; // a star and then plain ASCII: only the name's end decides
     bool m_maskUtf8 = false;
     std::string m_bytes;
     std::u32string m_points;

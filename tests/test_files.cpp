@@ -138,6 +138,12 @@ void TestFiles::wildcard_data()
     QTest::newRow("only stars") << QByteArray("**") << QByteArray("*") << true;
     QTest::newRow("question mark takes a star") << QByteArray("a*") << QByteArray("a?") << true;
     QTest::newRow("star in the name, Cyrillic") << QByteArray("чернетка*1.doc") << QByteArray("ЧЕРНЕТКА*.DOC") << true;
+    // A star and then letters: only the end of the name decides.
+    QTest::newRow("star, then the whole name") << QByteArray(".TXT") << QByteArray("*.txt") << true;
+    QTest::newRow("star, then more than the name") << QByteArray("txt") << QByteArray("*.txt") << false;
+    QTest::newRow("star, then a tail in another case") << QByteArray("Notes.Log") << QByteArray("*S.lOG") << true;
+    QTest::newRow("star, then a tail that differs early") << QByteArray("notes.lug") << QByteArray("*.log") << false;
+    QTest::newRow("star, then a tail: the Kelvin sign folds to k") << QByteArray("a.\xe2\x84\xaa") << QByteArray("*.k") << true;
 }
 
 void TestFiles::wildcardAgainstReference()
