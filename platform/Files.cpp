@@ -177,6 +177,10 @@ NameMask::NameMask(const QByteArray& mask)
     m_maskUtf8 = DecodeUtf8(mask, m_points);
     if (m_maskUtf8)
         FoldCodePoints(m_points);
+    // "*.log" and the like: a star, then letters without a wildcard or the dot rules.
+    const QByteArray rest = mask.mid(1);
+    m_suffix = m_asciiMask && mask.startsWith('*') && !rest.contains('*') && !rest.contains('?') && !mask.endsWith('.')
+               && !mask.endsWith(".*");
 }
 
 bool NameMask::Matches(const char* name, std::size_t len) const
@@ -186,6 +190,16 @@ bool NameMask::Matches(const char* name, std::size_t len) const
     bool ascii = true;
     for (std::size_t i = 0; i < len && ascii; ++i)
         ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii && m_suffix) { // the usual mask on the usual name: how the name ends, without a copy
+        const std::size_t n = m_bytes.size() - 1;
+        if (len < n)
+            return false;
+        const char* tail = name + (len - n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (static_cast<char>(FoldAscii(static_cast<unsigned char>(tail[i]))) != m_bytes[i + 1])
+                return false;
+        return true;
+    }
     if (ascii && m_asciiMask) {
         m_nameBytes.assign(name, len);
         for (char& c : m_nameBytes)
@@ -289,11 +303,51 @@ int OpenDir(int at, const char* name, int flags)
 
 } // namespace
 
-int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle)
+namespace {
+
+// A folder without a write bit for anyone: a walk does not enter it.
+bool ReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Opens the subfolder `name` of the current directory without following a link: for reading,
+// or, when it is searchable without being readable, only to be entered (*readable false).
+int OpenSubDir(const char* name, bool* readable)
+{
+    *readable = true;
+    int fd = OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        *readable = false;
+        fd = OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return fd;
+}
+
+} // namespace
+
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle, bool* readOnly)
 {
     *fd = -1;
     if (handle)
         *handle = -1;
+    UniqueFd dir;
+    bool readable = true;
+    if (readOnly) {
+        // The mode is read from the handle the folder is entered by: one lookup of the name, and
+        // what is judged is what would be entered. A read-only folder is not entered at all, so
+        // no change of directory is asked for.
+        *readOnly = false;
+        struct stat st;
+        if (*name && pathLength <= PATH_MAX - 1) {
+            dir.Reset(OpenSubDir(name, &readable));
+            if (dir.Valid() && ::fstat(dir, &st) == 0 && ReadOnlyMode(st.st_mode)) {
+                *readOnly = true;
+                return 0;
+            }
+        } else if (*name && ::fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+                   && ReadOnlyMode(st.st_mode)) {
+            *readOnly = true;
+            return 0;
+        }
+    }
     if (Fault()) {
         if (const int e = Fault()(QByteArray(name)))
             return ErrorCodeFor(e);
@@ -304,12 +358,8 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle)
         return kErrFilenameExcedRange;
     // Opened by name without following a link, then entered through the handle: what is entered
     // is what is read, and the handle serves the reading as well.
-    bool readable = true;
-    UniqueFd dir(OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.Valid() && errno == EACCES) { // searchable without being readable: entered, shows nothing
-        readable = false;
-        dir.Reset(OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
+    if (!dir.Valid())
+        dir.Reset(OpenSubDir(name, &readable));
     if (!dir.Valid())
         return ErrorCodeFor(errno);
     if (::fchdir(dir) != 0)
@@ -545,12 +595,10 @@ void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
             const char* name = rec + 19;
             if (name[0] == '.')
                 continue; // hidden: neither scan takes it, and "." and ".." are among them
-            struct stat st;
-            bool haveStat = false;
             if (type == DT_UNKNOWN) {
+                struct stat st;
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue; // gone meanwhile
-                haveStat = true;
                 type = IFTODT(st.st_mode);
             }
             if (type == DT_REG) {
@@ -558,11 +606,9 @@ void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
                 if (m_mask.Matches(name, len))
                     files.Append(name, len);
             } else if (type == DT_DIR) {
-                // The mode decides: a read-only folder is not entered.
-                if (!haveStat && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                if (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))
-                    folders.Append(name, std::strlen(name));
+                // Read-only ones among them too: the mode is judged when the walk comes to enter
+                // it (EnterSubDir), from the handle it opens then.
+                folders.Append(name, std::strlen(name));
             }
         }
     }

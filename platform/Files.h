@@ -39,8 +39,9 @@ int SetCurrentDir(const QByteArray& path);
 // the open folder, or -1 when it can be entered but not read. When `handle` is given, it gets a
 // handle of the folder entered, for ReturnToDir from the folders below it, and the caller owns
 // it: *fd is then the same handle when the folder can be read (to be read with keepOpen), and
-// CloseDirHandle lets go of it.
-int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle = nullptr);
+// CloseDirHandle lets go of it. When `readOnly` is given, a folder whose mode has no write bit is
+// not entered: 0 with *readOnly set, the seam not asked and nothing changed.
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle = nullptr, bool* readOnly = nullptr);
 
 // A handle of the current directory, for ReturnToDir (-1 with errno on failure).
 int CurrentDirHandle();
@@ -100,6 +101,7 @@ public:
 private:
     bool m_all = false;
     bool m_asciiMask = true;
+    bool m_suffix = false; // a star and then plain ASCII: only the name's end decides
     bool m_maskUtf8 = false;
     std::string m_bytes;
     std::u32string m_points;
@@ -137,7 +139,8 @@ private:
 // Both scans a tree walk makes of each folder, from one reading of it:
 //   files:   the regular files that match the mask and are not hidden. A read-only file passes
 //            as well as a writable one, so no status call is made for them.
-//   folders: the folders that are neither hidden (so no "." and "..") nor read-only.
+//   folders: the folders that are not hidden (so no "." and ".."); read-only ones among them,
+//            which EnterSubDir tells apart when the walk comes to them.
 // Each in name order. Links and special files are neither.
 class WalkReader {
 public:

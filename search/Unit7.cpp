@@ -120,6 +120,11 @@ void AppendStandIn(QString& line, char16_t c)
     line.append(QLatin1Char('>'));
 }
 
+bool IsAscii(QByteArrayView s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 } // namespace
 
 QString ResultLine(const QString& path)
@@ -162,7 +167,6 @@ void SearchTree(TMemo* memo, TShellListView* view)
     // is pointed there once, when the walk ends, not at every folder on the way.
     bool rootGiven = false;
     std::string rootPath;
-    QString rootDir;
     std::size_t rootItems = 0;
     int rootHandle = -1;
     int keptRoot = -1;
@@ -170,7 +174,10 @@ void SearchTree(TMemo* memo, TShellListView* view)
     // The folders still to enter, of every open level, on the heap: depth costs no stack.
     platform::NameList folders;
     platform::NameList files;
+    // Plain names go to the memo in batches: a million-name folder needs no second list of them.
+    constexpr std::size_t kPlainBatch = 4096;
     std::vector<QByteArrayView> plain;
+    plain.reserve(kPlainBatch);
     struct Level {
         platform::NameList::Mark mark; // where its folders begin
         std::size_t next;
@@ -203,12 +210,15 @@ void SearchTree(TMemo* memo, TShellListView* view)
             }
         }
         const QByteArray bytes = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
-        const QString dir = QFile::decodeName(bytes);
-        SearchDir = dir;
-        const QString shownDir = ResultLine(dir);
+        // The folder's path as text only where it is needed: SearchDir is set from `last` when
+        // the walk ends, the list's root when it is pointed, and the shown path for a name that
+        // needs a stand-in.
         const bool plainDir = !BytesNeedStandIn(bytes);
-        // The list view takes text: a folder whose name is not text cannot be its root.
-        const bool rootable = asked && QFile::encodeName(dir) == bytes;
+        QString shownDir;
+        bool shownDirMade = false;
+        // The list view takes text: a folder whose name is not text cannot be its root. A plain
+        // ASCII path is text as it is.
+        const bool rootable = asked && (IsAscii(bytes) || QFile::encodeName(QFile::decodeName(bytes)) == bytes);
         // Names that need no stand-in go to the list together: dir + the name, as their bytes.
         plain.clear();
         const auto flush = [&] {
@@ -219,8 +229,14 @@ void SearchTree(TMemo* memo, TShellListView* view)
             const QByteArrayView name(files.Name(i), qsizetype(files.Length(i)));
             if (plainDir && !BytesNeedStandIn(name)) {
                 plain.push_back(name);
+                if (plain.size() == kPlainBatch)
+                    flush();
             } else {
                 flush();
+                if (!shownDirMade) {
+                    shownDir = ResultLine(QFile::decodeName(bytes));
+                    shownDirMade = true;
+                }
                 memo->AppendLine(shownDir + ResultLine(QFile::decodeName(name.toByteArray())));
             }
             if (rootable && i == 0) {
@@ -229,7 +245,6 @@ void SearchTree(TMemo* memo, TShellListView* view)
                 rootHandle = handle;
                 rootGiven = true;
                 rootPath = path;
-                rootDir = dir;
                 rootItems = files.Size() + (folders.Size() - mark.names);
             }
             ++FoundCount;
@@ -243,7 +258,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
             return true;
         bool pointed = true;
         try {
-            view->setRoot(rootDir);
+            view->setRoot(QFile::decodeName(QByteArray::fromStdString(rootPath)));
             view->ExpectItems(rootItems);
         } catch (const Exception&) {
             pointed = false; // gone since the system named it
@@ -285,8 +300,11 @@ void SearchTree(TMemo* memo, TShellListView* view)
             const std::size_t length = folders.Length(i);
             int fd = -1;
             int handle = -1;
-            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle))
+            bool readOnly = false;
+            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle, &readOnly))
                 throw EInOutError(code);
+            if (readOnly)
+                continue; // not entered
             path.append(folders.Name(i), length).push_back('/');
             scanHere(fd, handle);
         }

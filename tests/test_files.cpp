@@ -138,6 +138,12 @@ void TestFiles::wildcard_data()
     QTest::newRow("only stars") << QByteArray("**") << QByteArray("*") << true;
     QTest::newRow("question mark takes a star") << QByteArray("a*") << QByteArray("a?") << true;
     QTest::newRow("star in the name, Cyrillic") << QByteArray("чернетка*1.doc") << QByteArray("ЧЕРНЕТКА*.DOC") << true;
+    // A star and then letters: only the end of the name decides.
+    QTest::newRow("star, then the whole name") << QByteArray(".TXT") << QByteArray("*.txt") << true;
+    QTest::newRow("star, then more than the name") << QByteArray("txt") << QByteArray("*.txt") << false;
+    QTest::newRow("star, then a tail in another case") << QByteArray("Notes.Log") << QByteArray("*S.lOG") << true;
+    QTest::newRow("star, then a tail that differs early") << QByteArray("notes.lug") << QByteArray("*.log") << false;
+    QTest::newRow("star, then a tail: the Kelvin sign folds to k") << QByteArray("a.\xe2\x84\xaa") << QByteArray("*.k") << true;
 }
 
 void TestFiles::wildcardAgainstReference()
@@ -473,7 +479,7 @@ void TestFiles::walkReaderMatchesBothScans()
     {
         FindScan scan("*", faDirectory);
         for (FindEntry e; scan.Next(e);)
-            if (e.attr == faDirectory && !e.name.startsWith('.'))
+            if ((e.attr & ~faReadOnly) == faDirectory && !e.name.startsWith('.')) // read-only: judged on entering
                 folders << e.name;
     }
     QVERIFY(!folders.isEmpty());
@@ -583,16 +589,22 @@ void TestFiles::enterSubDir_data()
     QTest::addColumn<int>("injected");
     QTest::addColumn<int>("extra"); // added to the real path length given to the call
     QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("readOnly"); // left alone: not entered, the seam not asked
 
-    QTest::newRow("folder") << QByteArray("sub") << 0 << 0 << 0;
-    QTest::newRow("name not text") << QByteArray("\xff\xfe") << 0 << 0 << 0;
-    QTest::newRow("link to a folder") << QByteArray("linkdir") << 0 << 0 << 3;
-    QTest::newRow("missing") << QByteArray("nope") << 0 << 0 << 2;
-    QTest::newRow("a file") << QByteArray("file") << 0 << 0 << 3;
-    QTest::newRow("empty name") << QByteArray("") << 0 << 0 << 2;
-    QTest::newRow("seam: denied") << QByteArray("sub") << EACCES << 0 << 5;
-    QTest::newRow("path just fits") << QByteArray("sub") << 0 << -1 << 0;
-    QTest::newRow("path one too long") << QByteArray("sub") << 0 << -2 << 206;
+    QTest::newRow("folder") << QByteArray("sub") << 0 << 0 << 0 << false;
+    QTest::newRow("name not text") << QByteArray("\xff\xfe") << 0 << 0 << 0 << false;
+    QTest::newRow("link to a folder") << QByteArray("linkdir") << 0 << 0 << 3 << false;
+    QTest::newRow("link to a read-only folder") << QByteArray("linkro") << 0 << 0 << 3 << false;
+    QTest::newRow("missing") << QByteArray("nope") << 0 << 0 << 2 << false;
+    QTest::newRow("a file") << QByteArray("file") << 0 << 0 << 3 << false;
+    QTest::newRow("a read-only file") << QByteArray("rofile") << 0 << 0 << 3 << false;
+    QTest::newRow("empty name") << QByteArray("") << 0 << 0 << 2 << false;
+    QTest::newRow("seam: denied") << QByteArray("sub") << EACCES << 0 << 5 << false;
+    QTest::newRow("path just fits") << QByteArray("sub") << 0 << -1 << 0 << false;
+    QTest::newRow("path one too long") << QByteArray("sub") << 0 << -2 << 206 << false;
+    QTest::newRow("read-only folder") << QByteArray("ro") << 0 << 0 << 0 << true;
+    QTest::newRow("read-only folder, seam would deny") << QByteArray("ro") << EACCES << 0 << 0 << true;
+    QTest::newRow("read-only folder past the path limit") << QByteArray("ro") << 0 << -2 << 0 << true;
 }
 
 void TestFiles::enterSubDir()
@@ -601,11 +613,15 @@ void TestFiles::enterSubDir()
     QFETCH(int, injected);
     QFETCH(int, extra);
     QFETCH(int, code);
+    QFETCH(bool, readOnly);
 
     testtree::TempTree tmp;
     QVERIFY(tmp.isValid());
     const QByteArray d = tmp.path();
     Touch(d + "/file");
+    Touch(d + "/rofile", 0444);
+    MakeDir(d + "/ro", 0555);
+    QVERIFY(::symlink("ro", (d + "/linkro").constData()) == 0);
     MakeDir(d + "/sub");
     MakeDir(d + "/\xff\xfe");
     Touch(d + "/sub/inside");
@@ -623,10 +639,12 @@ void TestFiles::enterSubDir()
     const auto closeParent = qScopeGuard([&] { CloseDirHandle(parent); });
     int fd = -2;
     int handle = -2;
-    QCOMPARE(EnterSubDir(name.constData(), length, &fd, &handle), code);
+    bool leftAlone = !readOnly;
+    QCOMPARE(EnterSubDir(name.constData(), length, &fd, &handle, &leftAlone), code);
+    QCOMPARE(leftAlone, readOnly);
     if (injected)
-        QCOMPARE(asked, name);
-    if (code != 0) {
+        QCOMPARE(asked, readOnly ? QByteArray("not asked") : name);
+    if (code != 0 || readOnly) {
         QCOMPARE(fd, -1);
         QCOMPARE(handle, -1);
         QCOMPARE(GetCurrentDir(), d); // nothing changed
@@ -665,7 +683,25 @@ void TestFiles::enterSubDirSearchableOnly()
     QCOMPARE(fd, -1);
     QCOMPARE(GetCurrentDir(), d + "/xonly");
     QCOMPARE(SetCurrentDir(".."), 0);
+    // Neither readable nor writable: judged read-only by its mode, as a readable one is.
+    MakeDir(d + "/none", 0000);
+    bool readOnly = false;
+    int handle = -2;
+    QCOMPARE(EnterSubDir("none", std::size_t(d.size()) + 5, &fd, &handle, &readOnly), 0);
+    QVERIFY(readOnly);
+    QCOMPARE(fd, -1);
+    QCOMPARE(handle, -1);
+    QCOMPARE(GetCurrentDir(), d);
+    // Searchable and writable, not readable: entered, as before.
+    QCOMPARE(EnterSubDir("xonly", std::size_t(d.size()) + 6, &fd, &handle, &readOnly), 0);
+    QVERIFY(!readOnly);
+    QCOMPARE(fd, -1);
+    QVERIFY(handle >= 0);
+    CloseDirHandle(handle);
+    QCOMPARE(GetCurrentDir(), d + "/xonly");
+    QCOMPARE(SetCurrentDir(".."), 0);
     ::chmod((d + "/xonly").constData(), 0755);
+    ::chmod((d + "/none").constData(), 0755);
 }
 
 QTEST_GUILESS_MAIN(TestFiles)

@@ -117,6 +117,7 @@ private slots:
     void missingStartFolder();
     void folderRemovedDuringWalk_data();
     void folderRemovedDuringWalk();
+    void folderTurnedReadOnlyDuringWalk();
     void folderMovedDuringWalk_data();
     void folderMovedDuringWalk();
     void folderSwappedForLinkDuringWalk_data();
@@ -436,6 +437,27 @@ void TestSearch::folderRemovedDuringWalk()
     QCOMPARE(m_boxes->boxes[0].text, text);
     QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()).mid(0, 4));
     QCOMPARE(platform::GetCurrentDir(), m_tree->path());
+}
+
+void TestSearch::folderTurnedReadOnlyDuringWalk()
+{
+    // A folder's mode counts as it is when the walk comes to it: "sub", listed while writable,
+    // turns read-only while the walk is inside dir.txt and is then left out, without an error;
+    // "rodir", turned writable meanwhile, is entered.
+    const QByteArray r = m_tree->path();
+    platform::SetChangeDirFault([&](const QByteArray& p) {
+        if (p == "dir.txt") {
+            ::chmod((r + "/sub").constData(), 0555);
+            ::chmod((r + "/rodir").constData(), 0755);
+        }
+        return p == "sub" ? EIO : 0; // never asked for
+    });
+    Search(QStringLiteral("*.txt"), Root());
+    ::chmod((r + "/sub").constData(), 0755);
+    QVERIFY(m_boxes->boxes.empty());
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()).mid(0, 4) << Root() + QStringLiteral("/rodir/r.txt"));
+    QCOMPARE(platform::GetCurrentDir(), r);
+    QCOMPARE(SearchDir, Root() + QStringLiteral("/rodir/"));
 }
 
 void TestSearch::folderMovedDuringWalk_data()
