@@ -10,6 +10,7 @@
 #include "Wayland.h"
 #include "WindowSystem.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -161,7 +162,9 @@ void TApplication::CreateApplicationWindow()
         if (w->isActive())
             AppWindowActivated();
     });
-    WindowSystem::WatchFocus([this](QWindow* window, bool in, quint16 move) { FocusMoved(window, in, move); });
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_batch; });
+    WindowSystem::WatchFocus([this](QWindow* window, bool in) { FocusMoved(window, in); });
     m_appWindow = w;
     if (m_mainForm)
         m_mainForm->setWindowIconText(QString());
@@ -354,24 +357,22 @@ void TApplication::AppWindowStateChanged(int state)
     }
 }
 
-void TApplication::FocusMoved(QWindow* window, bool in, quint16 move)
+void TApplication::FocusMoved(QWindow* window, bool in)
 {
     if (window != m_appWindow) {
         m_focusLeft = in ? nullptr : window;
-        m_focusLeftMove = move;
+        m_focusLeftBatch = m_batch;
         return;
     }
     if (!in)
         return;
-    // The focus went straight from a window of the program to its entry, in one move of the
-    // server's: a taskbar that knows no owners activated the entry of the active program (a click
-    // on it minimises the program, as on any other entry), or the window manager minimised that
-    // window and handed the focus on (the program goes into its entry with it). Events handled in
-    // separate wakes of the program can still be one move: the window manager's, not the program's.
+    // The focus went straight from a window of the program to its entry (in one move of the
+    // server's, so in the same batch of events): a taskbar that knows no owners activated the
+    // entry of the active program. A click on it minimises the program, as on any other entry.
     QWindow* was = m_focusLeft;
     m_focusLeft = nullptr;
     const bool justRestored = m_restored.isValid() && m_restored.elapsed() < 700;
-    if (was && m_focusLeftMove == move && was->isVisible() && was->isExposed()
+    if (was && m_focusLeftBatch == m_batch && was->isVisible() && was->isExposed()
         && !(was->windowStates() & Qt::WindowMinimized) && m_hidden.empty() && !m_minimizing && !justRestored) {
         m_toggled = true;
         QTimer::singleShot(0, this, [this] {
@@ -393,11 +394,10 @@ void TApplication::BringToFront()
     if (m_minimizing)
         return;
     // Windows minimised on their own stay so: the entry also takes the focus the window manager
-    // hands back when one of them goes, before Qt knows it went (activating it would bring it back).
+    // hands back when one of them goes.
     std::vector<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && IsManagedWindow(w) && !(w->windowState() & Qt::WindowMinimized)
-            && !WindowSystem::Minimised(w->windowHandle()))
+        if (w->isVisible() && IsManagedWindow(w) && !(w->windowState() & Qt::WindowMinimized))
             shown.push_back(w);
     Restack(Stacked(shown));
 }

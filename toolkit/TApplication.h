@@ -86,7 +86,7 @@ private:
     void CreateApplicationWindow();
     void AppWindowStateChanged(int state);
     void AppWindowActivated();
-    void FocusMoved(QWindow* window, bool in, quint16 move);
+    void FocusMoved(QWindow* window, bool in);
     void HideForms();
     void ShowHiddenForms();
     // Raises the windows in this order and activates the top one (or the modal window).
@@ -104,7 +104,8 @@ private:
     std::vector<QPointer<QWidget>> m_hidden; // hidden (or minimised) by minimising, bottom first
     bool m_minimizing = false;
     QPointer<QWindow> m_focusLeft; // the program's window the focus last left
-    quint16 m_focusLeftMove = 0;   // the server's move in which it left
+    quint64 m_focusLeftBatch = 0;
+    quint64 m_batch = 0;            // batches of events handled, one per wake of the loop
     bool m_toggled = false;         // the entry's click is minimising the program
     bool m_minimizeQueued = false;
     QElapsedTimer m_restored; // since the entry last brought the windows back

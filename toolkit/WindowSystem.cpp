@@ -358,16 +358,6 @@ bool Activate(QWindow* window)
     return true;
 }
 
-bool Minimised(QWindow* window)
-{
-    Xcb* x = X();
-    if (!x || !window || !window->handle())
-        return false;
-    const xcb_atom_t state = Atom(x, "WM_STATE");
-    const QList<quint32> v = Values32(x, Id(window), state, state, 1);
-    return !v.isEmpty() && v.front() == 3; // IconicState
-}
-
 void Flush()
 {
     if (Xcb* x = X())
@@ -378,7 +368,7 @@ namespace {
 
 class FocusFilter : public QAbstractNativeEventFilter {
 public:
-    explicit FocusFilter(std::function<void(QWindow*, bool, quint16)> handler) : m_handler(std::move(handler)) {}
+    explicit FocusFilter(std::function<void(QWindow*, bool)> handler) : m_handler(std::move(handler)) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -395,19 +385,19 @@ public:
             return false;
         for (QWindow* w : QGuiApplication::allWindows())
             if (w->handle() && xcb_window_t(w->winId()) == focus->event) {
-                m_handler(w, kind == XCB_FOCUS_IN, focus->sequence);
+                m_handler(w, kind == XCB_FOCUS_IN);
                 break;
             }
         return false; // Qt handles it as ever
     }
 
 private:
-    std::function<void(QWindow*, bool, quint16)> m_handler;
+    std::function<void(QWindow*, bool)> m_handler;
 };
 
 } // namespace
 
-void WatchFocus(std::function<void(QWindow* window, bool in, quint16 move)> handler)
+void WatchFocus(std::function<void(QWindow* window, bool in)> handler)
 {
     if (!X() || !qGuiApp)
         return;

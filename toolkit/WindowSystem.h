@@ -53,17 +53,11 @@ void SetTransientFor(QWindow* window, QWindow* owner);
 // is no window manager to ask.
 bool Activate(QWindow* window);
 
-// Whether the window manager holds the window minimised now, asked of the server: Qt learns it
-// only a moment later, after what the window manager did meanwhile (such as handing the focus on).
-bool Minimised(QWindow* window);
-
 // Sends what is queued to the display server at once, with or without input.
 void Flush();
 
 // Calls the handler as the X input focus enters or leaves one of the program's windows, as
-// the server reports it (Qt reports a focus leaving the program only a while later). A focus
-// that goes straight from one window to another, in one move of the server's, leaves and enters
-// with the same move number; any request of the program's in between changes the number.
-void WatchFocus(std::function<void(QWindow* window, bool in, quint16 move)> handler);
+// the server reports it (Qt reports a focus leaving the program only a while later).
+void WatchFocus(std::function<void(QWindow* window, bool in)> handler);
 
 } // namespace WindowSystem
