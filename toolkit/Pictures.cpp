@@ -169,8 +169,9 @@ QMutex inPlaceMutex;
 QHash<const uchar*, qsizetype> inPlace;
 
 // The picture as a window shows it at start, where the build stored it ready to draw (listed
-// beside its folder: ":/art.shown/name@WxH.bmp" for ":/art/name.jpg" stretched to WxH): drawn
-// straight from the program's mapped pages, with no decoding and no copy. Null where there is none.
+// beside its folder: ":/art.shown/name@WxH.bmp" for ":/art/name.jpg" stretched to WxH, or for an
+// icon's image of WxH): drawn straight from the program's mapped pages, with no decoding and no
+// copy. Null where there is none.
 QImage StoredPixels(const QString& resource, QSize scaledTo)
 {
     const qsizetype slash = resource.lastIndexOf(QLatin1Char('/'));
@@ -181,16 +182,18 @@ QImage StoredPixels(const QString& resource, QSize scaledTo)
     if (scaledTo.isValid())
         name += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
     const QByteArrayView d = StoredBytes(name + QLatin1String(".bmp"));
-    // 'BM', then an opaque 32-bit top-down image with its rows at the offset the header gives.
+    // 'BM', then a 32-bit top-down image with its rows at the offset the header gives: opaque, or
+    // with alpha bit fields (6) premultiplied, as a pixmap holds it.
     auto le32 = [&](qsizetype i) { return qint32(quint32(uchar(d[i])) | quint32(uchar(d[i + 1])) << 8 | quint32(uchar(d[i + 2])) << 16 | quint32(uchar(d[i + 3])) << 24); };
-    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || le32(26) != (32 << 16 | 1) || le32(30) != 0)
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || le32(26) != (32 << 16 | 1) || (le32(30) != 0 && le32(30) != 6))
         return {};
+    const bool alpha = le32(30) == 6;
     const qint32 offset = le32(10), w = le32(18), h = -le32(22);
     if (w <= 0 || h <= 0 || offset < 54 || qint64(offset) + qint64(w) * h * 4 > d.size()
         || (scaledTo.isValid() && scaledTo != QSize(w, h)))
         return {};
     const auto* rows = reinterpret_cast<const uchar*>(d.data()) + offset;
-    const QImage image(rows, w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    const QImage image(rows, w, h, qsizetype(w) * 4, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     // Rows off a four-byte boundary cannot be drawn in place.
     if (reinterpret_cast<quintptr>(rows) % 4 != 0)
         return image.copy();
@@ -199,10 +202,31 @@ QImage StoredPixels(const QString& resource, QSize scaledTo)
     return image;
 }
 
+// Of a listed icon's images, the one nearest to the size asked for, the first of equals, as
+// decoding picks; the one size of any other listed picture.
+QSize NearestListed(const QString& resource, int iconSize)
+{
+    const QList<QSize> listed = ListedSizes(resource);
+    if (listed.isEmpty())
+        return {};
+    QSize best = listed.first();
+    for (const QSize& s : listed)
+        if (qAbs(s.width() - iconSize) < qAbs(best.width() - iconSize))
+            best = s;
+    return best;
+}
+
 QImage LoadAtOwnRatio(const QString& resource, int iconSize, QSize scaledTo)
 {
+    // An icon's chosen image may be stored ready to draw, found without reading the icon file.
+    if (resource.endsWith(QLatin1String(".ico"))) {
+        const QSize own = NearestListed(resource, iconSize);
+        if (own.isValid() && (!scaledTo.isValid() || scaledTo == own))
+            if (QImage stored = StoredPixels(resource, own); !stored.isNull())
+                return stored;
+    }
     const int index = IconImageIndex(resource, iconSize);
-    if (index < 0) {
+    if (index < 0 && !resource.endsWith(QLatin1String(".ico"))) {
         if (QImage stored = StoredPixels(resource, scaledTo); !stored.isNull())
             return stored;
     }
@@ -330,14 +354,8 @@ namespace Pictures {
 // The size a picture will have, from its header where that is enough.
 QSize PictureSize(const QString& resource, int iconSize)
 {
-    if (const QList<QSize> listed = ListedSizes(resource); !listed.isEmpty()) {
-        // An icon's image nearest to the size asked for, the first of equals, as decoding picks.
-        QSize best = listed.first();
-        for (const QSize& s : listed)
-            if (qAbs(s.width() - iconSize) < qAbs(best.width() - iconSize))
-                best = s;
-        return best;
-    }
+    if (const QSize listed = NearestListed(resource, iconSize); listed.isValid())
+        return listed;
     QSize size;
     if (IconImageIndex(resource, iconSize, &size) < 0) {
         size = HeaderSize(StoredBytes(resource));

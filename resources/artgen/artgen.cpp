@@ -8,8 +8,8 @@
 // Options: noise=N adds a fixed-seed grain of +-N levels (textured surfaces); quality=Q for JPEG;
 // backdrop=RRGGBB is the colour that kinds without alpha show where the artwork is transparent.
 // pixels[=WxH] also writes pixels/<name>[@WxH].bmp: the picture as the program shows it at start
-// (decoded from the written file, stretched to WxH where given), stored so that it can be drawn
-// in place with no decoding at all.
+// (decoded from the written file, stretched to WxH where given; for an icon, its image of WxH),
+// stored so that it can be drawn in place with no decoding at all.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -285,16 +285,24 @@ QByteArray ico(const QList<QImage> &images)
     return head + body;
 }
 
-// Opaque 32-bit rows top down (a negative height), BGRX as a 32-bit image lies in memory. Two
-// bytes after the headers put the rows at a multiple of four from the file's start.
+// 32-bit rows top down (a negative height), as a 32-bit image lies in memory: BGRX for an opaque
+// picture; for one with transparency BGRA premultiplied, as a pixmap holds it, marked by alpha
+// bit fields. Two bytes after the headers put the rows at a multiple of four from the file's start.
 QByteArray shownPixels(const QImage &shown)
 {
-    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+    const bool alpha = shown.hasAlphaChannel();
+    const QImage image = shown.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     QByteArray pixels;
     for (int y = 0; y < image.height(); ++y)
         pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
     QByteArray info;
-    putInfoHeader(info, image.width(), -image.height(), 32, 0, quint32(pixels.size()), 0);
+    putInfoHeader(info, image.width(), -image.height(), 32, alpha ? 6 : 0, quint32(pixels.size()), 0);
+    if (alpha) { // BI_ALPHABITFIELDS: red, green, blue and alpha masks
+        put32(info, 0x00ff0000);
+        put32(info, 0x0000ff00);
+        put32(info, 0x000000ff);
+        put32(info, 0xff000000);
+    }
     info.append(QByteArray(2, '\0'));
     return bmpFile(info, pixels);
 }
@@ -375,14 +383,30 @@ int main(int argc, char **argv)
             const QString shownAt = e.options.at("pixels");
             QImageReader reader(out);
             QString name = QFileInfo(e.output).completeBaseName();
+            std::optional<QSize> size;
             if (!shownAt.isEmpty()) {
-                const auto size = parseSize(shownAt);
+                size = parseSize(shownAt);
                 if (!size)
                     fail(QStringLiteral("manifest line %1: bad pixels size").arg(e.line));
-                reader.setScaledSize(*size);
                 name += u'@' + shownAt;
             }
-            const QImage shown = reader.read();
+            QImage shown;
+            if (e.kind == u"ico") {
+                // An icon's image of that size, as the program picks it from the icon file.
+                if (!size)
+                    fail(QStringLiteral("manifest line %1: an icon's pixels need the image's size").arg(e.line));
+                for (int i = 0; i < reader.imageCount() && shown.isNull(); ++i) {
+                    QImageReader one(out, "ico");
+                    one.jumpToImage(i);
+                    const QImage image = one.read();
+                    if (image.size() == *size)
+                        shown = image;
+                }
+            } else {
+                if (size)
+                    reader.setScaledSize(*size);
+                shown = reader.read();
+            }
             if (shown.isNull())
                 fail(QStringLiteral("cannot read back %1").arg(out));
             writeFile(QDir(outDir).filePath(QStringLiteral("pixels/%1.bmp").arg(name)), shownPixels(shown));
