@@ -137,6 +137,10 @@ const QList<Shown> &shownAtStart()
         {"menu_file.jpg", {}},            {"menu_file_lit.jpg", {}},         {"menu_view.jpg", {}},
         {"menu_view_tile_lit.jpg", {}},   {"menu_view_list_lit.jpg", {}},    {"menu_view_table_lit.jpg", {}},
         {"menu_about.jpg", {}},           {"menu_about_author_lit.jpg", {}}, {"menu_about_purpose_lit.jpg", {}},
+        {"close_pill.bmp", {}},
+        // an icon's image of that size, with its transparency
+        {"title_icon.ico", {32, 32}},     {"program_icon.ico", {32, 32}},    {"kind_drive.ico", {32, 32}},
+        {"window_icon.ico", {128, 128}},
     };
     return list;
 }
@@ -252,18 +256,36 @@ void TestArt::storedPixelsAreTheShownPicture()
     QFETCH(QString, picture);
     QFETCH(QString, pixels);
     QFETCH(QSize, stretchedTo);
-    QImageReader reader(picture, "jpeg");
-    if (stretchedTo.isValid())
-        reader.setScaledSize(stretchedTo);
-    const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
-    QVERIFY2(!decoded.isNull(), qPrintable(reader.errorString()));
+    const QString kind = picture.mid(picture.lastIndexOf(u'.') + 1);
+    const bool icon = kind == u"ico";
+    QImage decoded;
+    if (icon) { // the icon's image of the stored size, as the icon file gives it
+        for (int i = 0; decoded.isNull() && i < 8; ++i) {
+            QImageReader reader(picture, "ico");
+            if (!reader.jumpToImage(i))
+                break;
+            if (const QImage image = reader.read(); image.size() == stretchedTo)
+                decoded = image;
+        }
+    } else {
+        QImageReader reader(picture, kind == u"jpg" ? "jpeg" : kind.toLatin1());
+        if (stretchedTo.isValid())
+            reader.setScaledSize(stretchedTo);
+        decoded = reader.read();
+    }
+    QVERIFY(!decoded.isNull());
+    // as a pixmap holds it: opaque, or premultiplied where it has transparency
+    const QImage::Format format = decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    decoded = decoded.convertToFormat(format);
 
-    const QImage stored(pixels, "bmp"); // an ordinary top-down 32-bit bitmap
-    QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), decoded);
+    if (format == QImage::Format_RGB32) {
+        const QImage stored(pixels, "bmp"); // an ordinary top-down 32-bit bitmap
+        QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), decoded);
+    }
 
-    const QImage shown = Pictures::LoadPicture(picture, 32, stretchedTo);
+    const QImage shown = Pictures::LoadPicture(picture, icon ? stretchedTo.width() : 32, icon ? QSize() : stretchedTo);
+    QCOMPARE(shown.format(), format);
     QCOMPARE(shown, decoded);
-    QCOMPARE(shown.format(), QImage::Format_RGB32);
     const QResource r(pixels);
     const auto *begin = r.data(), *end = r.data() + r.size();
     QVERIFY2(shown.constBits() > begin && shown.constBits() + shown.sizeInBytes() <= end, "a decoded copy, not the stored pixels");
