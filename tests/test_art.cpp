@@ -202,6 +202,7 @@ private slots:
     void storedPixelsAreTheShownPicture_data();
     void storedPixelsAreTheShownPicture();
     void otherSizesAreDecoded();
+    void groupFrameIsTheStylesPicture();
     void kindAndSize_data();
     void kindAndSize();
     void iconImages_data();
@@ -234,6 +235,7 @@ void TestArt::everyPictureIsEmbedded()
     QSet<QString> shown, stored;
     for (const auto &s : shownAtStart())
         shown.insert(storedPixelsName(s));
+    shown.insert(QStringLiteral(":/art.shown/fusion_groupbox.bmp")); // the style's group frame
     for (QDirIterator at(QStringLiteral(":/art.shown"), QDir::Files, QDirIterator::Subdirectories); at.hasNext();)
         stored.insert(at.next());
     QCOMPARE(stored, shown);
@@ -290,6 +292,24 @@ void TestArt::storedPixelsAreTheShownPicture()
     const auto *begin = r.data(), *end = r.data() + r.size();
     QVERIFY2(shown.constBits() > begin && shown.constBits() + shown.sizeInBytes() <= end, "a decoded copy, not the stored pixels");
     QCOMPARE(quintptr(shown.constBits()) % 4, quintptr(0));
+}
+
+// The style's group frame is drawn from the copy stored at build time, in place, only while it
+// was made from the picture this Qt holds.
+void TestArt::groupFrameIsTheStylesPicture()
+{
+    const QString picture = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    const QString stored = QStringLiteral(":/art.shown/fusion_groupbox.bmp");
+    if (!QFile::exists(picture))
+        QSKIP("this Qt has no group frame picture");
+    const QImage copy = Pictures::StoredCopy(picture, stored);
+    QVERIFY(!copy.isNull());
+    QCOMPARE(copy, QImage(picture, "png").convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const QResource r(stored);
+    QVERIFY(copy.constBits() > r.data() && copy.constBits() + copy.sizeInBytes() <= r.data() + r.size());
+    // made from another file: not taken
+    QVERIFY(Pictures::StoredCopy(QStringLiteral(":/art.sizes"), stored).isNull());
+    QVERIFY(Pictures::StoredCopy(picture, QStringLiteral(":/art.shown/none.bmp")).isNull());
 }
 
 // Only the size stored is drawn from the stored pixels; a window stretched otherwise (the main

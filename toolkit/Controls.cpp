@@ -515,12 +515,16 @@ TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) { setMouseTracking(tru
 namespace {
 
 // The picture the style draws group frames from. The style loads it by name alone, which makes
-// the image reader load every image format plugin there is to learn its kind; read here with
-// its kind. Null where the style has no such picture (then the style draws the frame itself).
+// the image reader load every image format plugin there is to learn its kind; taken here from
+// the copy the build stored ready to draw (no image reader at all), else read with its kind.
+// Null where the style has no such picture (then the style draws the frame itself).
 const QPixmap& GroupFramePicture()
 {
     static const QPixmap picture = [] {
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+        const QString name = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+        if (QImage stored = Pictures::StoredCopy(name, QStringLiteral(":/art.shown/fusion_groupbox.bmp")); !stored.isNull())
+            return QPixmap::fromImage(std::move(stored));
+        QImageReader reader(name, "png");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         return image.isNull() ? QPixmap() : QPixmap::fromImage(image);

@@ -168,6 +168,8 @@ namespace {
 QMutex inPlaceMutex;
 QHash<const uchar*, qsizetype> inPlace;
 
+QImage PixelsAt(const QString& stored, QSize scaledTo);
+
 // The picture as a window shows it at start, where the build stored it ready to draw (listed
 // beside its folder: ":/art.shown/name@WxH.bmp" for ":/art/name.jpg" stretched to WxH, or for an
 // icon's image of WxH): drawn straight from the program's mapped pages, with no decoding and no
@@ -181,7 +183,13 @@ QImage StoredPixels(const QString& resource, QSize scaledTo)
     QString name = resource.left(slash) + QLatin1String(".shown") + resource.mid(slash, dot - slash);
     if (scaledTo.isValid())
         name += QStringLiteral("@%1x%2").arg(scaledTo.width()).arg(scaledTo.height());
-    const QByteArrayView d = StoredBytes(name + QLatin1String(".bmp"));
+    return PixelsAt(name + QLatin1String(".bmp"), scaledTo);
+}
+
+// Stored pixels by their own name, of the size asked for where one is.
+QImage PixelsAt(const QString& stored, QSize scaledTo)
+{
+    const QByteArrayView d = StoredBytes(stored);
     // 'BM', then a 32-bit top-down image with its rows at the offset the header gives: opaque, or
     // with alpha bit fields (6) premultiplied, as a pixmap holds it.
     auto le32 = [&](qsizetype i) { return qint32(quint32(uchar(d[i])) | quint32(uchar(d[i + 1])) << 8 | quint32(uchar(d[i + 2])) << 16 | quint32(uchar(d[i + 3])) << 24); };
@@ -246,6 +254,15 @@ QImage LoadAtOwnRatio(const QString& resource, int iconSize, QSize scaledTo)
 }
 
 } // namespace
+
+QImage StoredCopy(const QString& resource, const QString& stored)
+{
+    const QByteArrayView original = StoredBytes(resource), copy = StoredBytes(stored);
+    if (original.isNull() || copy.size() < 8
+        || quint16(uchar(copy[6]) | uchar(copy[7]) << 8) != qChecksum(original))
+        return {};
+    return PixelsAt(stored, QSize());
+}
 
 QString DoubleSizeVariant(const QString& resource)
 {

@@ -17,6 +17,10 @@ namespace Pictures {
 // variant, at ratio times the size in device pixels, and carries the ratio; at 1 the variant is
 // never read.
 QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize(), qreal ratio = 1);
+// The copy of a picture the build stored ready to draw (":/art.shown/NAME.bmp", the checksum of
+// the file it was made from in its header's reserved bytes), drawn in place; null where there is
+// none or it was made from another file.
+QImage StoredCopy(const QString& resource, const QString& stored);
 // The double-size variant of a picture, or an empty string where there is none.
 QString DoubleSizeVariant(const QString& resource);
 

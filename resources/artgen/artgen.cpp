@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -328,7 +328,7 @@ void writeFile(const QString &path, const QByteArray &data)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // with the widgets' own pictures among the resources
     const auto args = app.arguments();
     if (args.size() != 4)
         fail(QStringLiteral("usage: kv_artgen <manifest> <source dir> <output dir>"));
@@ -411,6 +411,25 @@ int main(int argc, char **argv)
                 fail(QStringLiteral("cannot read back %1").arg(out));
             writeFile(QDir(outDir).filePath(QStringLiteral("pixels/%1.bmp").arg(name)), shownPixels(shown));
         }
+    }
+
+    // The picture the style draws group frames from, stored ready to draw like ours, under the
+    // same name; the checksum of the file it came from in the header's reserved bytes, so that a
+    // different picture in another Qt is never drawn from a stale copy.
+    const QString frame = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    QFile source(frame);
+    if (source.open(QIODevice::ReadOnly)) {
+        const QByteArray png = source.readAll();
+        const QImage image = QImage::fromData(png, "png");
+        if (image.isNull())
+            fail(QStringLiteral("cannot read %1").arg(frame));
+        QByteArray pixels = shownPixels(image);
+        const quint16 sum = qChecksum(png);
+        pixels[6] = char(sum & 0xff);
+        pixels[7] = char(sum >> 8);
+        writeFile(QDir(outDir).filePath(QStringLiteral("pixels/fusion_groupbox.bmp")), pixels);
+    } else {
+        writeFile(QDir(outDir).filePath(QStringLiteral("pixels/fusion_groupbox.bmp")), QByteArray());
     }
     return 0;
 }
