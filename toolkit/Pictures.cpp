@@ -226,18 +226,19 @@ QSize NearestListed(const QString& resource, int iconSize)
 
 QImage LoadAtOwnRatio(const QString& resource, int iconSize, QSize scaledTo)
 {
-    // An icon's chosen image may be stored ready to draw, found without reading the icon file.
-    if (resource.endsWith(QLatin1String(".ico"))) {
+    // A picture stored ready to draw is found without reading the picture's own file (its pages
+    // stay out of memory); an icon's by its chosen image's size.
+    const bool icon = resource.endsWith(QLatin1String(".ico"));
+    if (icon) {
         const QSize own = NearestListed(resource, iconSize);
         if (own.isValid() && (!scaledTo.isValid() || scaledTo == own))
             if (QImage stored = StoredPixels(resource, own); !stored.isNull())
                 return stored;
+    } else if (QImage stored = StoredPixels(resource, scaledTo); !stored.isNull()) {
+        return stored;
     }
-    const int index = IconImageIndex(resource, iconSize);
-    if (index < 0 && !resource.endsWith(QLatin1String(".ico"))) {
-        if (QImage stored = StoredPixels(resource, scaledTo); !stored.isNull())
-            return stored;
-    }
+    // The kind is the suffix: only an icon file has images to choose from.
+    const int index = icon ? IconImageIndex(resource, iconSize) : -1;
     auto readerOwner = PictureReader(resource);
     QImageReader& reader = *readerOwner;
     if (index < 0 && scaledTo.isValid()) {
