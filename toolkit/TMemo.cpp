@@ -186,13 +186,20 @@ void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qs
     qsizetype longest = LineBytes(m_longest).size();
     for (qsizetype i = 0; i < count; ++i) {
         if (headUnbroken && PrintableAscii(tails[i])) {
-            if (!m_blank) {
-                m_text.append('\n');
-                m_starts.push_back(m_text.size());
+            // The break and both parts in one step: one check for room per line, not three.
+            const qsizetype at = m_text.size();
+            const qsizetype gap = m_blank ? 0 : 1;
+            m_text.resize(at + gap + head.size() + tails[i].size());
+            char* out = m_text.data() + at;
+            if (gap) {
+                *out++ = '\n';
+                m_starts.push_back(at + 1);
             }
             m_blank = false;
-            m_text.append(head.data(), head.size());
-            m_text.append(tails[i].data(), tails[i].size());
+            if (!head.isEmpty())
+                std::memcpy(out, head.data(), std::size_t(head.size()));
+            if (!tails[i].isEmpty())
+                std::memcpy(out + head.size(), tails[i].data(), std::size_t(tails[i].size()));
             if (const qsizetype length = head.size() + tails[i].size(); length > longest) {
                 longest = length;
                 m_longest = LineTotal() - 1;
