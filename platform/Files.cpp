@@ -31,14 +31,6 @@ ChangeDirFault& Fault()
 
 inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-bool IsAscii(const QByteArray& s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // Strict UTF-8 decoding (no overlong forms, no surrogates); false for anything else.
 bool DecodeUtf8(const QByteArray& s, std::u32string& out)
 {
@@ -166,6 +158,14 @@ bool NameLess(const char* a, std::size_t al, const char* b, std::size_t bl)
 }
 
 } // namespace
+
+bool IsAscii(QByteArrayView s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 
 NameMask::NameMask(const QByteArray& mask)
 {

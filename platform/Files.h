@@ -2,6 +2,7 @@
 // Files: the process's current directory, name patterns, and the reading of a folder for a tree
 // walk. Names are bytes, as the file system holds them.
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,9 @@ int ReadRegularFile(const QByteArray& path, std::int64_t maxBytes, QByteArray& o
 
 // The current directory open for reading (for WalkReader), or -1 when it cannot be read.
 int OpenCurrentDir();
+
+// Whether every byte is below 0x80: such bytes are text as they are, in UTF-8 and in Latin-1.
+bool IsAscii(QByteArrayView s);
 
 // Wildcard matching of a name against a mask: case-insensitive, "*" any run, "?" one character,
 // nothing else is special. A mask ending in ".*" also matches a name that has no dot there, so

@@ -120,11 +120,6 @@ void AppendStandIn(QString& line, char16_t c)
     line.append(QLatin1Char('>'));
 }
 
-bool IsAscii(QByteArrayView s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return uchar(c) < 0x80; });
-}
-
 } // namespace
 
 QString ResultLine(const QString& path)
@@ -218,7 +213,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
         bool shownDirMade = false;
         // The list view takes text: a folder whose name is not text cannot be its root. A plain
         // ASCII path is text as it is.
-        const bool rootable = asked && (IsAscii(bytes) || QFile::encodeName(QFile::decodeName(bytes)) == bytes);
+        const bool rootable = asked && (platform::IsAscii(bytes) || QFile::encodeName(QFile::decodeName(bytes)) == bytes);
         // Names that need no stand-in go to the list together: dir + the name, as their bytes.
         plain.clear();
         const auto flush = [&] {

@@ -48,6 +48,12 @@ void TestSearchParts::memoAppendsInOrder_data()
     QTest::newRow("after existing lines") << QStringList{"x", "y"} << QStringList{"a", "b"};
     QTest::newRow("empty lines kept") << QStringList{} << QStringList{"", "a", ""};
     QTest::newRow("one line") << QStringList{"x"} << QStringList{"a"};
+    // The caret's column counts UTF-16 units: ASCII runs longer than eight bytes around letters
+    // of two and three bytes and a character beyond the basic plane (two units).
+    QTest::newRow("long lines, not only ASCII")
+        << QStringList{QStringLiteral("/home/user/ASCII only, longer than eight")}
+        << QStringList{QStringLiteral("/home/user/тека/файл.txt"), QStringLiteral("12345678\u20AC12345678\U0001F600abcdefgh"),
+                       QStringLiteral("more than eight ASCII bytes, then \U0001F600\U0001F600")};
 }
 
 void TestSearchParts::memoAppendsInOrder()

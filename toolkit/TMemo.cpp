@@ -71,8 +71,17 @@ QString Decoded(QByteArrayView utf8)
 qsizetype Utf16Length(const QByteArray& utf8)
 {
     qsizetype n = 0;
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
+    qsizetype i = 0;
+    // Eight ASCII bytes at a time, one unit each: the usual line is all of them.
+    for (; i + 8 <= utf8.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, utf8.constData() + i, 8);
+        if (v & 0x8080808080808080ull)
+            break;
+        n += 8;
+    }
+    for (; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
         n += (b & 0xC0) != 0x80; // one for each character's first byte
         n += b >= 0xF0;          // and its second half beyond the basic plane
     }
@@ -141,13 +150,6 @@ void TMemo::Appended(bool follow)
 }
 
 namespace {
-// Names that are plain UTF-8 go in as they are; anything the decoding changes (invalid bytes,
-// a leading byte order mark, breaks other than "\n") goes the long way.
-bool PlainName(QByteArrayView s)
-{
-    return !s.startsWith("\xEF\xBB\xBF") && !s.contains('\r') && !s.contains("\xE2\x80\xA9") && s.isValidUtf8();
-}
-
 // Printable ASCII only, eight bytes at a time: the usual file name, plain and without a break.
 bool PrintableAscii(QByteArrayView s)
 {
@@ -166,6 +168,16 @@ bool PrintableAscii(QByteArrayView s)
     }
     return true;
 }
+
+// Names that are plain UTF-8 go in as they are; anything the decoding changes (invalid bytes,
+// a leading byte order mark, breaks other than "\n") goes the long way.
+bool PlainName(QByteArrayView s)
+{
+    if (PrintableAscii(s)) // the usual folder path: none of what follows can be in it
+        return true;
+    return !s.startsWith("\xEF\xBB\xBF") && !s.contains('\r') && !s.contains("\xE2\x80\xA9") && s.isValidUtf8();
+}
+
 } // namespace
 
 void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qsizetype count)
@@ -186,13 +198,20 @@ void TMemo::AppendFileNames(QByteArrayView head, const QByteArrayView* tails, qs
     qsizetype longest = LineBytes(m_longest).size();
     for (qsizetype i = 0; i < count; ++i) {
         if (headUnbroken && PrintableAscii(tails[i])) {
-            if (!m_blank) {
-                m_text.append('\n');
-                m_starts.push_back(m_text.size());
+            // The break and both parts in one step: one check for room per line, not three.
+            const qsizetype at = m_text.size();
+            const qsizetype gap = m_blank ? 0 : 1;
+            m_text.resize(at + gap + head.size() + tails[i].size());
+            char* out = m_text.data() + at;
+            if (gap) {
+                *out++ = '\n';
+                m_starts.push_back(at + 1);
             }
             m_blank = false;
-            m_text.append(head.data(), head.size());
-            m_text.append(tails[i].data(), tails[i].size());
+            if (!head.isEmpty())
+                std::memcpy(out, head.data(), std::size_t(head.size()));
+            if (!tails[i].isEmpty())
+                std::memcpy(out + head.size(), tails[i].data(), std::size_t(tails[i].size()));
             if (const qsizetype length = head.size() + tails[i].size(); length > longest) {
                 longest = length;
                 m_longest = LineTotal() - 1;
