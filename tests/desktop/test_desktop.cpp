@@ -366,7 +366,11 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
 
     m_x->click(m_run->at(about, 24 + 36, 233 + 11)); // "Закрити"
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about); }));
-    QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }));
+    QVERIFY2(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }),
+             qPrintable(QStringLiteral("active: 0x%1 \"%2\" (entry 0x%3)")
+                            .arg(m_x->activeWindow(), 0, 16)
+                            .arg(m_x->name(m_x->activeWindow()))
+                            .arg(entry, 0, 16)));
 }
 
 void DesktopTest::noBorderIconsAndBlankCaptions()
