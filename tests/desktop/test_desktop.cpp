@@ -285,6 +285,10 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); }));
     m_x->iconify(entry);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
+    // xfwm4 hands the focus to the entry before it minimises it, and the program answers that too:
+    // a user's click comes once the program is in its entry, not milliseconds after.
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle();
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
     m_x->settle();
@@ -348,10 +352,10 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     managerMinimises(about);
     // Never left minimised alone over the window it blocks: the program goes with it, and the
     // entry brings both back together.
-    {
-        QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
-        m_x->activate(entry);
-    }
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle(); // a user's click comes after the program has gone into its entry, not during it
+    m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(about) && m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return above(about, m_run->mainWindow()) && m_x->activeWindow() == about; }));
 
@@ -359,6 +363,8 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     m_x->settle();
     m_x->iconify(entry);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle();
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(about) && m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return above(about, m_run->mainWindow()) && m_x->activeWindow() == about; }));
@@ -928,6 +934,13 @@ int main(int argc, char** argv)
     for (const auto& [wm, panel] : {std::pair{XSession::WindowManager::Openbox, XSession::Panel::Tint2},
                                     std::pair{XSession::WindowManager::Xfwm4, XSession::Panel::XfcePanel},
                                     std::pair{XSession::WindowManager::Openbox, XSession::Panel::MatePanel}}) {
+        // KV_DESKTOP_SESSIONS=openbox,xfwm4,mate runs only the sessions named (a quicker turn).
+        const QStringList only = qEnvironmentVariable("KV_DESKTOP_SESSIONS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QString name = panel == XSession::Panel::MatePanel ? QStringLiteral("mate")
+                             : wm == XSession::WindowManager::Openbox ? QStringLiteral("openbox")
+                                                                       : QStringLiteral("xfwm4");
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
         DesktopTest test(wm, panel);
         failed += QTest::qExec(&test, argc, argv);
     }
