@@ -717,6 +717,7 @@ void DesktopTest::restoringAfterTheManagersOwnMinimise()
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search) && m_x->activeWindow() == m_run->mainWindow(); }));
     QCOMPARE(m_x->wmState(m_run->mainWindow()), 1);
     QCOMPARE(m_x->wmState(search), 1);
+    shot(QStringLiteral("desktop_%1_restored.png").arg(tag()), 0);
 }
 
 void DesktopTest::clickOnTheActiveEntryMinimisesAndRestores()
