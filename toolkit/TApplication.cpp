@@ -10,7 +10,6 @@
 #include "Wayland.h"
 #include "WindowSystem.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -158,13 +157,7 @@ void TApplication::CreateApplicationWindow()
     WindowSystem::QuietCaption(w); // the clock ticks in its caption
     WindowSystem::SetCaption(w, m_title);
     connect(w, &QWindow::windowStateChanged, this, [this](Qt::WindowState s) { AppWindowStateChanged(s); });
-    connect(w, &QWindow::activeChanged, this, [this, w] {
-        if (w->isActive())
-            AppWindowActivated();
-    });
-    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
-        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_batch; });
-    WindowSystem::WatchFocus([this](QWindow* window, bool in) { FocusMoved(window, in); });
+    WindowSystem::WatchFocus([this](QWindow* window, bool in, bool away) { return FocusMoved(window, in, away); });
     m_appWindow = w;
     if (m_mainForm)
         m_mainForm->setWindowIconText(QString());
@@ -275,7 +268,13 @@ void TApplication::ShowHiddenForms()
         // Shown back as it was, however the window manager had minimised it meanwhile.
         if (w->windowState() & Qt::WindowMinimized)
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        // Mapped without taking the focus (xfwm4 would focus each one a moment later, over the
+        // order asked below): the activations below give it.
+        if (QWindow* handle = w->windowHandle())
+            handle->setProperty("_q_showWithoutActivating", true);
         w->show();
+        if (QWindow* handle = w->windowHandle())
+            handle->setProperty("_q_showWithoutActivating", QVariant());
         shown.push_back(w);
     }
     // The window manager stacks windows as it maps them, not always in the order asked; once
@@ -288,12 +287,22 @@ void TApplication::ShowHiddenForms()
     };
     while (!exposed() && waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QWindow* target = Restack(shown);
+    // Until the window manager has stacked and activated them as asked (or a moment has passed): the
+    // entry's own activation, which comes with its restoring, must not restack them from an order
+    // the window manager has not yet made.
+    QList<QWindow*> order;
+    for (QWidget* f : shown)
+        if (f->windowHandle())
+            order << f->windowHandle();
+    waited.restart();
+    while (!WindowSystem::Settled(order, target) && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    m_focusLeft = nullptr;
     m_minimizing = false;
-    Restack(shown);
-    m_restored.start();
 }
 
-void TApplication::Restack(const std::vector<QWidget*>& bottomFirst)
+QWindow* TApplication::Restack(const std::vector<QWidget*>& bottomFirst)
 {
     QWindow* modal = QGuiApplication::modalWindow();
     // Each one brought forward as the taskbar would: the window manager's own heuristics for
@@ -307,6 +316,7 @@ void TApplication::Restack(const std::vector<QWidget*>& bottomFirst)
     if (target && !WindowSystem::Activate(target))
         target->requestActivate();
     WindowSystem::Flush();
+    return target;
 }
 
 void TApplication::Minimize()
@@ -316,6 +326,8 @@ void TApplication::Minimize()
         if (m_appWindow->windowStates() & Qt::WindowMinimized)
             return;
         HideForms();
+        if (WindowSystem::Minimised(m_appWindow))
+            return; // the window manager minimised it itself
         m_appWindow->showMinimized();
         WindowSystem::Flush();
         return;
@@ -357,29 +369,39 @@ void TApplication::AppWindowStateChanged(int state)
     }
 }
 
-void TApplication::FocusMoved(QWindow* window, bool in)
+bool TApplication::FocusMoved(QWindow* window, bool in, bool away)
 {
     if (window != m_appWindow) {
-        m_focusLeft = in ? nullptr : window;
-        m_focusLeftBatch = m_batch;
-        return;
+        // Remembered only when it left a window still shown, for a place the server has not yet
+        // given to another program: a window the program hides or closes hands the focus on.
+        const bool shown = window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
+        m_focusLeft = in || away || !shown ? nullptr : window;
+        return false;
     }
+    // The entry's focus is the program's alone: Qt would hand it on to a modal window, and bring
+    // that back while the window manager is minimising it.
     if (!in)
-        return;
-    // The focus went straight from a window of the program to its entry (in one move of the
-    // server's, so in the same batch of events): a taskbar that knows no owners activated the
-    // entry of the active program. A click on it minimises the program, as on any other entry.
+        return true;
+    // The focus went straight from a shown window of the program to its entry. Either a taskbar
+    // that knows no owners activated the entry of the active program (a click on it minimises the
+    // program, as on any other entry) or the window manager is minimising that window and handed
+    // the focus on first (xfwm4 does so before it unmaps the window): the program goes into its
+    // entry either way. Both are told from the server's own answers, whatever the wakes.
     QWindow* was = m_focusLeft;
     m_focusLeft = nullptr;
-    const bool justRestored = m_restored.isValid() && m_restored.elapsed() < 700;
-    if (was && m_focusLeftBatch == m_batch && was->isVisible() && was->isExposed()
-        && !(was->windowStates() & Qt::WindowMinimized) && m_hidden.empty() && !m_minimizing && !justRestored) {
+    if (was && was->isVisible() && m_hidden.empty() && !m_minimizing) {
         m_toggled = true;
         QTimer::singleShot(0, this, [this] {
-            Minimize();
+            // Not when the window manager minimised the entry itself meanwhile (it hands the
+            // focus to it first too): the program is in its entry already.
+            if (!m_minimizing && m_hidden.empty())
+                Minimize();
             m_toggled = false;
         });
+    } else {
+        QTimer::singleShot(0, this, [this] { AppWindowActivated(); });
     }
+    return true;
 }
 
 void TApplication::AppWindowActivated()
@@ -394,10 +416,11 @@ void TApplication::BringToFront()
     if (m_minimizing)
         return;
     // Windows minimised on their own stay so: the entry also takes the focus the window manager
-    // hands back when one of them goes.
+    // hands back when one of them goes, before Qt knows it went (activating it would bring it back).
     std::vector<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && IsManagedWindow(w) && !(w->windowState() & Qt::WindowMinimized))
+        if (w->isVisible() && IsManagedWindow(w) && !(w->windowState() & Qt::WindowMinimized)
+            && !WindowSystem::Minimised(w->windowHandle()))
             shown.push_back(w);
     Restack(Stacked(shown));
 }

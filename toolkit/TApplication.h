@@ -86,11 +86,12 @@ private:
     void CreateApplicationWindow();
     void AppWindowStateChanged(int state);
     void AppWindowActivated();
-    void FocusMoved(QWindow* window, bool in);
+    bool FocusMoved(QWindow* window, bool in, bool away);
     void HideForms();
     void ShowHiddenForms();
-    // Raises the windows in this order and activates the top one (or the modal window).
-    void Restack(const std::vector<QWidget*>& bottomFirst);
+    // Raises the windows in this order and activates the top one (or the modal window), which it
+    // returns.
+    QWindow* Restack(const std::vector<QWidget*>& bottomFirst);
     // The program's window shown anew: out of the taskbar, owned by its opener or the entry.
     void PrepareShowing(QWidget* window);
     void ShownWindow(QWidget* window);
@@ -103,12 +104,9 @@ private:
     QWindow* m_appWindow = nullptr;
     std::vector<QPointer<QWidget>> m_hidden; // hidden (or minimised) by minimising, bottom first
     bool m_minimizing = false;
-    QPointer<QWindow> m_focusLeft; // the program's window the focus last left
-    quint64 m_focusLeftBatch = 0;
-    quint64 m_batch = 0;            // batches of events handled, one per wake of the loop
+    QPointer<QWindow> m_focusLeft; // the shown window of the program the focus last left, for no other program's
     bool m_toggled = false;         // the entry's click is minimising the program
     bool m_minimizeQueued = false;
-    QElapsedTimer m_restored; // since the entry last brought the windows back
 };
 
 extern TApplication* Application;

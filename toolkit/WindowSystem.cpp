@@ -34,6 +34,8 @@ struct Xcb {
     decltype(&xcb_get_window_attributes) get_window_attributes = nullptr;
     decltype(&xcb_get_window_attributes_reply) get_window_attributes_reply = nullptr;
     decltype(&xcb_change_window_attributes) change_window_attributes = nullptr;
+    decltype(&xcb_get_input_focus) get_input_focus = nullptr;
+    decltype(&xcb_get_input_focus_reply) get_input_focus_reply = nullptr;
     decltype(&xcb_flush) flush = nullptr;
     decltype(&xcb_get_setup) get_setup = nullptr;
     decltype(&xcb_setup_roots_iterator) setup_roots_iterator = nullptr;
@@ -76,6 +78,8 @@ Xcb* Load()
                     && Bind(core, "xcb_get_window_attributes", x->get_window_attributes)
                     && Bind(core, "xcb_get_window_attributes_reply", x->get_window_attributes_reply)
                     && Bind(core, "xcb_change_window_attributes", x->change_window_attributes)
+                    && Bind(core, "xcb_get_input_focus", x->get_input_focus)
+                    && Bind(core, "xcb_get_input_focus_reply", x->get_input_focus_reply)
                     && Bind(core, "xcb_get_setup", x->get_setup)
                     && Bind(core, "xcb_setup_roots_iterator", x->setup_roots_iterator);
     if (!ok)
@@ -358,6 +362,29 @@ bool Activate(QWindow* window)
     return true;
 }
 
+bool Minimised(QWindow* window)
+{
+    Xcb* x = X();
+    if (!x || !window || !window->handle())
+        return false;
+    const xcb_atom_t state = Atom(x, "WM_STATE");
+    const QList<quint32> v = Values32(x, Id(window), state, state, 1);
+    if (!v.isEmpty() && v.front() == 3) // IconicState
+        return true;
+    return Values32(x, Id(window), Atom(x, "_NET_WM_STATE"), XCB_ATOM_ATOM).contains(Atom(x, "_NET_WM_STATE_HIDDEN"));
+}
+
+bool Settled(const QList<QWindow*>& bottomFirst, QWindow* active)
+{
+    Xcb* x = X();
+    if (!x)
+        return true;
+    const QList<quint32> on = Values32(x, x->root, Atom(x, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+    if (active && (on.isEmpty() || on.front() != Id(active)))
+        return false;
+    return StackingOrder(bottomFirst) == bottomFirst;
+}
+
 void Flush()
 {
     if (Xcb* x = X())
@@ -368,7 +395,7 @@ namespace {
 
 class FocusFilter : public QAbstractNativeEventFilter {
 public:
-    explicit FocusFilter(std::function<void(QWindow*, bool)> handler) : m_handler(std::move(handler)) {}
+    explicit FocusFilter(std::function<bool(QWindow*, bool, bool)> handler) : m_handler(std::move(handler)) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -383,21 +410,38 @@ public:
         if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR
             || focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB)
             return false;
-        for (QWindow* w : QGuiApplication::allWindows())
-            if (w->handle() && xcb_window_t(w->winId()) == focus->event) {
-                m_handler(w, kind == XCB_FOCUS_IN);
-                break;
-            }
-        return false; // Qt handles it as ever
+        QWindow* window = Ours(focus->event);
+        if (!window)
+            return false;
+        bool away = false;
+        if (kind == XCB_FOCUS_OUT) {
+            // Where the focus is now, asked of the server: on a window of another program, it left
+            // the program; on one of ours, the move was straight (the server makes it in one step,
+            // whatever the program's wakes). None or the root: on its way, the window manager decides.
+            Xcb* x = X();
+            xcb_get_input_focus_reply_t* now = x->get_input_focus_reply(x->connection, x->get_input_focus(x->connection), nullptr);
+            const xcb_window_t to = now ? now->focus : XCB_NONE;
+            std::free(now);
+            away = to != XCB_NONE && to != XCB_INPUT_FOCUS_POINTER_ROOT && to != x->root && !Ours(to);
+        }
+        return m_handler(window, kind == XCB_FOCUS_IN, away); // else Qt handles it as ever
     }
 
 private:
-    std::function<void(QWindow*, bool)> m_handler;
+    static QWindow* Ours(xcb_window_t id)
+    {
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && xcb_window_t(w->winId()) == id)
+                return w;
+        return nullptr;
+    }
+
+    std::function<bool(QWindow*, bool, bool)> m_handler;
 };
 
 } // namespace
 
-void WatchFocus(std::function<void(QWindow* window, bool in)> handler)
+void WatchFocus(std::function<bool(QWindow* window, bool in, bool away)> handler)
 {
     if (!X() || !qGuiApp)
         return;

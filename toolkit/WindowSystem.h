@@ -53,11 +53,21 @@ void SetTransientFor(QWindow* window, QWindow* owner);
 // is no window manager to ask.
 bool Activate(QWindow* window);
 
+// Whether the window manager holds the window minimised now, asked of the server: Qt learns it
+// only a moment later, after what the window manager did meanwhile (such as handing the focus on).
+bool Minimised(QWindow* window);
+
+// Whether the window manager has done what was asked of it: the windows given stacked in this
+// order (bottom first) and the active window the one given (any when none), asked of the server.
+bool Settled(const QList<QWindow*>& bottomFirst, QWindow* active);
+
 // Sends what is queued to the display server at once, with or without input.
 void Flush();
 
 // Calls the handler as the X input focus enters or leaves one of the program's windows, as
-// the server reports it (Qt reports a focus leaving the program only a while later).
-void WatchFocus(std::function<void(QWindow* window, bool in)> handler);
+// the server reports it (Qt reports a focus leaving the program only a while later). On leaving,
+// away tells that the server already has the focus on a window of another program. A handler that
+// returns true keeps the event from Qt.
+void WatchFocus(std::function<bool(QWindow* window, bool in, bool away)> handler);
 
 } // namespace WindowSystem

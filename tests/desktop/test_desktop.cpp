@@ -109,6 +109,12 @@ private:
 
     xcb_window_t openSearch();
     xcb_window_t openAbout();
+    // The window manager's own minimise of the window, as its frame button, its keys or a pager
+    // ask for it.
+    void managerMinimises(xcb_window_t w);
+    // Opens the search window, has the window manager minimise the main or the search window and
+    // checks that the whole program went into its one entry.
+    void minimiseThroughTheManager(bool searchWindow, xcb_window_t* search, xcb_window_t* entry);
     xcb_window_t appEntry();
     bool above(xcb_window_t upper, xcb_window_t lower);
     void shot(const QString& file, xcb_window_t w);
@@ -279,27 +285,51 @@ void DesktopTest::minimiseHidesEveryWindowAndRestoresTheSameStacking()
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); }));
     m_x->iconify(entry);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
+    // xfwm4 hands the focus to the entry before it minimises it, and the program answers that too:
+    // a user's click comes once the program is in its entry, not milliseconds after.
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle();
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(m_run->mainWindow()) && m_x->viewable(search); }));
     m_x->settle();
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()); }));
 }
 
+void DesktopTest::managerMinimises(xcb_window_t w)
+{
+    // Openbox minimises only what offers it; xfwm4 takes the request from any client whatever the
+    // window offers (its frame and keys offer no minimise for a window owned by another).
+    if (openbox())
+        m_x->allowEverything(w);
+    m_x->iconify(w);
+}
+
+void DesktopTest::minimiseThroughTheManager(bool searchWindow, xcb_window_t* search, xcb_window_t* entry)
+{
+    *search = openSearch();
+    QVERIFY(*search);
+    *entry = appEntry();
+    QVERIFY(*entry);
+    const xcb_window_t main = m_run->mainWindow();
+    if (!searchWindow) {
+        m_x->activate(main); // the main window on top, the search window under it
+        QVERIFY(XSession::waitFor([&] { return above(main, *search); }));
+    }
+    m_x->settle();
+    // One window minimised on its own: the program goes into its entry, all of it.
+    managerMinimises(searchWindow ? *search : main);
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(*search) && !m_x->viewable(main); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(*entry) == 3; }));
+    checkOneEntry("minimised by the window manager");
+    m_x->settle(); // a user's click comes after the program has gone into its entry, not during it
+}
+
 void DesktopTest::windowMinimisedThroughTheManagerComesBackWhenShown()
 {
-    if (!openbox())
-        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
-              "minimising through the window manager is checked under Openbox");
-    const xcb_window_t search = openSearch();
-    QVERIFY(search);
-    const xcb_window_t entry = appEntry();
-    QVERIFY(entry);
-    // The search window minimised on its own: the program goes into its entry, all of it.
-    m_x->allowEverything(search);
-    m_x->iconify(search);
-    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(search) && !m_x->viewable(m_run->mainWindow()); }));
-    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
-    m_x->settle(); // a user's click comes after the program has gone into its entry, not during it
+    xcb_window_t search = 0, entry = 0;
+    minimiseThroughTheManager(true, &search, &entry);
+    if (QTest::currentTestFailed())
+        return;
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(search) && m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return above(search, m_run->mainWindow()) && m_x->activeWindow() == search; }));
@@ -318,17 +348,14 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     QVERIFY(XSession::waitFor([&] { return m_x->transientFor(about) == m_run->mainWindow(); }));
     const xcb_window_t entry = appEntry();
     QVERIFY(entry);
-    if (!openbox())
-        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
-              "minimising through the window manager is checked under Openbox");
-    m_x->allowEverything(about);
-    m_x->iconify(about);
+    m_x->settle();
+    managerMinimises(about);
     // Never left minimised alone over the window it blocks: the program goes with it, and the
     // entry brings both back together.
-    {
-        QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
-        m_x->activate(entry);
-    }
+    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle(); // a user's click comes after the program has gone into its entry, not during it
+    m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(about) && m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return above(about, m_run->mainWindow()) && m_x->activeWindow() == about; }));
 
@@ -336,6 +363,8 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
     m_x->settle();
     m_x->iconify(entry);
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about) && !m_x->viewable(m_run->mainWindow()); }));
+    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
+    m_x->settle();
     m_x->activate(entry);
     QVERIFY(XSession::waitFor([&] { return m_x->viewable(about) && m_x->viewable(m_run->mainWindow()); }));
     QVERIFY(XSession::waitFor([&] { return above(about, m_run->mainWindow()) && m_x->activeWindow() == about; }));
@@ -343,7 +372,11 @@ void DesktopTest::modalAboutWindowNeverStaysMinimised()
 
     m_x->click(m_run->at(about, 24 + 36, 233 + 11)); // "Закрити"
     QVERIFY(XSession::waitFor([&] { return !m_x->viewable(about); }));
-    QVERIFY(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }));
+    QVERIFY2(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }),
+             qPrintable(QStringLiteral("active: 0x%1 \"%2\" (entry 0x%3)")
+                            .arg(m_x->activeWindow(), 0, 16)
+                            .arg(m_x->name(m_x->activeWindow()))
+                            .arg(entry, 0, 16)));
 }
 
 void DesktopTest::noBorderIconsAndBlankCaptions()
@@ -670,22 +703,11 @@ void DesktopTest::boxesCentredOnTheScreenWithTheirWholeCaption()
 
 void DesktopTest::restoringAfterTheManagersOwnMinimise()
 {
-    if (!openbox())
-        QSKIP("xfwm4 minimises the program's windows, owned by its entry's window, on request only now and then: "
-              "minimising through the window manager is checked under Openbox");
-    const xcb_window_t search = openSearch();
-    QVERIFY(search);
-    const xcb_window_t entry = appEntry();
-    QVERIFY(entry);
-    m_x->activate(m_run->mainWindow()); // the main window on top, the search window under it
-    QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search); }));
-    // The window manager's own minimise on the main window (its frame button does the same).
-    m_x->allowEverything(m_run->mainWindow());
-    m_x->iconify(m_run->mainWindow());
-    QVERIFY(XSession::waitFor([&] { return !m_x->viewable(m_run->mainWindow()) && !m_x->viewable(search); }));
-    QVERIFY(XSession::waitFor([&] { return m_x->wmState(entry) == 3; }));
-    checkOneEntry("minimised");
-    m_x->settle();
+    // The window manager's own minimise on the main window (Openbox's frame button does the same).
+    xcb_window_t search = 0, entry = 0;
+    minimiseThroughTheManager(false, &search, &entry);
+    if (QTest::currentTestFailed())
+        return;
 
     // One click on the entry brings both back, in their stacking.
     const QPoint button = entryButton();
@@ -695,6 +717,7 @@ void DesktopTest::restoringAfterTheManagersOwnMinimise()
     QVERIFY(XSession::waitFor([&] { return above(m_run->mainWindow(), search) && m_x->activeWindow() == m_run->mainWindow(); }));
     QCOMPARE(m_x->wmState(m_run->mainWindow()), 1);
     QCOMPARE(m_x->wmState(search), 1);
+    shot(QStringLiteral("desktop_%1_restored.png").arg(tag()), 0);
 }
 
 void DesktopTest::clickOnTheActiveEntryMinimisesAndRestores()
@@ -871,25 +894,18 @@ void DesktopTest::minimisingFollowedWhileTheClockTicks()
     };
     struct Case {
         const char* what;
-        bool openboxOnly; // xfwm4 minimises a window owned by the entry on request only now and then
         std::function<void()> minimise;
     };
     const Case cases[] = {
-        {"the entry minimised from the taskbar", false, [&] { m_x->iconify(entry); }},
-        {"the program's own minimise button", false,
+        {"the entry minimised from the taskbar", [&] { m_x->iconify(entry); }},
+        {"the program's own minimise button",
          [&] {
              m_x->move(m_run->at(615, 8));
              m_x->click(m_run->at(612, 8));
          }},
-        {"the manager's minimise of the main window", true,
-         [&] {
-             m_x->allowEverything(m_run->mainWindow());
-             m_x->iconify(m_run->mainWindow());
-         }},
+        {"the manager's minimise of the main window", [&] { managerMinimises(m_run->mainWindow()); }},
     };
     for (const Case& c : cases) {
-        if (c.openboxOnly && !openbox())
-            continue;
         QVERIFY2(ticks(3), c.what);
         m_x->activate(m_run->mainWindow());
         QVERIFY2(XSession::waitFor([&] { return m_x->activeWindow() == m_run->mainWindow(); }), c.what);
@@ -919,6 +935,13 @@ int main(int argc, char** argv)
     for (const auto& [wm, panel] : {std::pair{XSession::WindowManager::Openbox, XSession::Panel::Tint2},
                                     std::pair{XSession::WindowManager::Xfwm4, XSession::Panel::XfcePanel},
                                     std::pair{XSession::WindowManager::Openbox, XSession::Panel::MatePanel}}) {
+        // KV_DESKTOP_SESSIONS=openbox,xfwm4,mate runs only the sessions named (a quicker turn).
+        const QStringList only = qEnvironmentVariable("KV_DESKTOP_SESSIONS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QString name = panel == XSession::Panel::MatePanel ? QStringLiteral("mate")
+                             : wm == XSession::WindowManager::Openbox ? QStringLiteral("openbox")
+                                                                       : QStringLiteral("xfwm4");
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
         DesktopTest test(wm, panel);
         failed += QTest::qExec(&test, argc, argv);
     }
