@@ -931,7 +931,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int failed = 0;
     // Openbox with tint2, a panel that knows owners; xfwm4 with the Xfce panel, which does not;
-    // xfwm4 with MATE's panel, libwnck's own task list, for what a panel shows and does.
+    // Openbox with MATE's panel, libwnck's own task list, for what a panel shows and does.
     for (const auto& [wm, panel] : {std::pair{XSession::WindowManager::Openbox, XSession::Panel::Tint2},
                                     std::pair{XSession::WindowManager::Xfwm4, XSession::Panel::XfcePanel},
                                     std::pair{XSession::WindowManager::Openbox, XSession::Panel::MatePanel}}) {
