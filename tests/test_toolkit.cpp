@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QFontInfo>
 #include <QPointer>
 #include <QSignalSpy>
@@ -419,16 +420,27 @@ void ToolkitTest::layoutFontsMapToInstalledFaces()
     QVERIFY(QFontMetrics(font).inFont(QChar(0x0457))); // Cyrillic yi
 }
 
+namespace {
+struct IconForm : TForm {
+    IconForm() { setIcon(QStringLiteral(":/art/window_icon.ico")); }
+};
+} // namespace
+
 void ToolkitTest::closingOnlyTheMainWindowEndsTheProgram()
 {
     TApplication* previous = Application;
     {
         TApplication app;
-        TForm* main = nullptr;
+        IconForm* main = nullptr;
         TForm* other = nullptr;
         app.CreateForm(main);
         app.CreateForm(other);
         QCOMPARE(app.MainForm(), main);
+        // A window without a picture of its own, and a box, carry the program's picture.
+        const QImage own = main->windowIcon().pixmap(32, 32).toImage();
+        QVERIFY(!own.isNull());
+        QCOMPARE(other->windowIcon().pixmap(32, 32).toImage(), own);
+        QCOMPARE(QMessageBox().windowIcon().pixmap(32, 32).toImage(), own);
         QSignalSpy ended(&app, &TApplication::Terminated);
         other->Show();
         other->Close();

@@ -130,6 +130,9 @@ void TApplication::Free(TForm* form)
 void TApplication::MainFormCreated()
 {
     m_mainForm->winId();
+    // Every other window and box shows the program's picture, not the icon theme's generic one.
+    if (QApplication::windowIcon().isNull() && !m_mainForm->windowIcon().isNull())
+        QApplication::setWindowIcon(m_mainForm->windowIcon());
     if (!m_title.isEmpty())
         m_mainForm->setWindowIconText(m_title);
     Wayland::SetEntryTitle(m_mainForm, m_title);
