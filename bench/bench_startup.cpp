@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPixmap>
 #include <QWidget>
 
 #include <algorithm>
@@ -66,6 +67,11 @@ public:
                         QFile status(QStringLiteral("/proc/self/status"));
                         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && status.open(QIODevice::ReadOnly))
                             out.write(in.readAll() + status.readAll());
+                    }
+                    if (const char* dir = std::getenv("KV_BENCH_GRAB")) { // every window as drawn, to compare builds
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (w->isWindow() && !w->objectName().isEmpty())
+                                w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
                     }
                     std::fflush(stdout);
                     QCoreApplication::quit();
