@@ -17,9 +17,27 @@ void InstallFontSubstitutions()
                                QStringList() << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Sans"));
 }
 
+bool NameSubstituteFaces(QFont& f)
+{
+    // Qt asks fontconfig for a family it does not list once a script, and once more for the
+    // face it lands on, each time a font of that family is first measured: as dear as the
+    // rest of the text at start. Named by their substitutes, the faces are found at once.
+    // Only the family whose look nothing adjusts (see DrawingFont) is renamed.
+    static const QString layout = QStringLiteral("MS Sans Serif");
+    if (f.families().size() != 1 || f.families().first() != layout)
+        return false;
+    // One family: with more, Qt would ask for the fallbacks of the first at once.
+    const QStringList faces = QFont::substitutes(layout);
+    if (faces.isEmpty())
+        return false;
+    f.setFamilies({faces.first()});
+    return true;
+}
+
 QFont LayoutFont(const QString& family, int height, bool bold, bool italic)
 {
     QFont f(family);
+    NameSubstituteFaces(f);
     f.setPixelSize(height < 0 ? -height : height);
     f.setBold(bold);
     f.setItalic(italic);

@@ -173,6 +173,18 @@ void TApplication::CreateApplicationWindow()
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) {
+        // The font a layout sets on an element, renamed before any text is measured with it:
+        // its parts hear of the new font first, and some measure at once.
+        auto* w = qobject_cast<QWidget*>(watched);
+        while (w && !w->testAttribute(Qt::WA_SetFont) && !w->isWindow())
+            w = w->parentWidget();
+        if (w && w->testAttribute(Qt::WA_SetFont)) {
+            QFont f = w->font();
+            if (NameSubstituteFaces(f))
+                w->setFont(f);
+        }
+    }
     if (event->type() == QEvent::Show || event->type() == QEvent::ShowToParent) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && IsManagedWindow(w) && w->windowHandle() && WindowSystem::IsX11()) {
