@@ -542,11 +542,14 @@ int WalkPlace::Enter(const char* name, std::size_t pathLength, int* fd, int* han
         bool SureToEnter(const struct stat* st, int dir) { return place.SureToEnter(st, dir); }
     } judge{*this};
     bool changed = false;
+    m_proven = -1;
     const int code = StepDown(m_here >= 0 ? m_here : AT_FDCWD, name, pathLength, fd, handle, readOnly, judge, &changed);
     if (code != 0 || (readOnly && *readOnly))
         return code;
     m_here = *handle;
     ++m_depth;
+    m_sure.resize(std::size_t(m_depth));
+    m_sure.push_back(!changed);
     if (changed)
         m_realDepth = m_depth;
     return 0;
@@ -560,8 +563,17 @@ int WalkPlace::Return(int handle)
         bool SureToEnter(const struct stat* st, int dir) { return place.SureToEnter(st, dir); }
     } judge{*this};
     bool changed = false;
-    if (const int code = StepUp(handle, judge, &changed))
-        return code;
+    // The folder above cannot have been removed while the folder left was still in it, and the
+    // system named the folder left at its kept path after reading it, with nothing run since
+    // (no seam): the check of the step up is answered, and the change of directory was judged
+    // sure when the walk went down. Both on a local file system.
+    const bool answered = !Fault() && m_proven == m_depth && m_depth >= 1 && m_sure[std::size_t(m_depth)]
+                          && m_sure[std::size_t(m_depth - 1)];
+    m_proven = -1;
+    if (!answered) {
+        if (const int code = StepUp(handle, judge, &changed))
+            return code;
+    }
     if (m_realDepth == m_depth)
         m_realDepth = -1; // in the folder left
     m_here = handle;
@@ -577,7 +589,12 @@ int WalkPlace::TruePath(std::string& path, bool* changed)
         *changed = false;
     if (const int code = Settle())
         return code;
-    return TrueCurrentDir(path, changed);
+    bool moved = false;
+    const int code = TrueCurrentDir(path, &moved);
+    m_proven = code == 0 && !moved ? m_depth : -1;
+    if (changed)
+        *changed = moved;
+    return code;
 }
 
 int WalkPlace::Settle()

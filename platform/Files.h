@@ -92,6 +92,8 @@ private:
     bool m_searchAny;    // a capability to search every folder
     std::uint64_t m_device = ~std::uint64_t(0); // the last file system judged, and its verdict
     bool m_plainDevice = false;
+    std::vector<bool> m_sure{false}; // each folder on the way: entered without a change of directory
+    int m_proven = -1; // the depth whose folder the system last named at its kept path, with nothing since
 };
 
 // Which folder a handle holds, to tell later whether a path still leads to it.
