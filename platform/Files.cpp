@@ -552,6 +552,9 @@ int WalkPlace::Enter(const char* name, std::size_t pathLength, int* fd, int* han
     m_sure.push_back(!changed);
     if (changed)
         m_realDepth = m_depth;
+    // The folder was just found by its name in the one above, so that one was there, unless a
+    // seam ran since.
+    m_proven = Fault() ? -1 : m_depth;
     return 0;
 }
 
@@ -563,10 +566,11 @@ int WalkPlace::Return(int handle)
         bool SureToEnter(const struct stat* st, int dir) { return place.SureToEnter(st, dir); }
     } judge{*this};
     bool changed = false;
-    // The folder above cannot have been removed while the folder left was still in it, and the
-    // system named the folder left at its kept path after reading it, with nothing run since
-    // (no seam): the check of the step up is answered, and the change of directory was judged
-    // sure when the walk went down. Both on a local file system.
+    // The folder above cannot have been removed while the folder left was still in it. When the
+    // system last found the folder left in it (opened by its name there, or named at its kept
+    // path), with no other step and nothing run since (no seam), the check of the step up is
+    // answered, and its change of directory was judged sure when the walk went down. Both on a
+    // local file system.
     const bool answered = !Fault() && m_proven == m_depth && m_depth >= 1 && m_sure[std::size_t(m_depth)]
                           && m_sure[std::size_t(m_depth - 1)];
     m_proven = -1;
