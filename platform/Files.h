@@ -68,7 +68,9 @@ int TrueCurrentDir(std::string& path, bool* changed = nullptr);
 // the change is sure to succeed: the folder's owner has its search bit, or the process may search
 // any folder; on a file system that checks by the mode and with no security module that could
 // refuse more. In every other case the change is made as a plain walk makes it, at the same point
-// and with the same error. Each step checks what EnterSubDir and ReturnToDir check.
+// and with the same error. Each step checks what EnterSubDir and ReturnToDir check, except that a
+// step back up right after the system found the folder left in the one above (with no seam
+// between) needs no check that the one above is still there: it cannot go while it holds that.
 class WalkPlace {
 public:
     // `handle`: the folder the walk starts in, the current directory now (-1: none to hold).
