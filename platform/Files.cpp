@@ -15,7 +15,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,47 +311,55 @@ namespace {
 // A folder without a write bit for anyone: a walk does not enter it.
 bool ReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-// Opens the subfolder `name` of the current directory without following a link: for reading,
-// or, when it is searchable without being readable, only to be entered (*readable false).
-int OpenSubDir(const char* name, bool* readable)
+// Opens the subfolder `name` of the folder `at` without following a link: for reading, or, when
+// it is searchable without being readable, only to be entered (*readable false).
+int OpenSubDir(int at, const char* name, bool* readable)
 {
     *readable = true;
-    int fd = OpenDir(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenDir(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) {
         *readable = false;
-        fd = OpenDir(AT_FDCWD, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = OpenDir(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     return fd;
 }
 
-} // namespace
-
-int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle, bool* readOnly)
+// One step down from the folder `at` (AT_FDCWD: the current directory). `place` says whether the
+// change of directory may be left out, from the folder's status (nullptr: when it could not be
+// read), and makes the current directory the step's start before the seam sees it. *changed
+// tells whether the current directory is now the folder entered.
+template <class Place>
+int StepDown(int at, const char* name, std::size_t pathLength, int* fd, int* handle, bool* readOnly, Place& place,
+             bool* changed)
 {
     *fd = -1;
+    *changed = false;
     if (handle)
         *handle = -1;
     UniqueFd dir;
     bool readable = true;
+    struct stat st;
+    bool known = false;
     if (readOnly) {
         // The mode is read from the handle the folder is entered by: one lookup of the name, and
         // what is judged is what would be entered. A read-only folder is not entered at all, so
         // no change of directory is asked for.
         *readOnly = false;
-        struct stat st;
         if (*name && pathLength <= PATH_MAX - 1) {
-            dir.Reset(OpenSubDir(name, &readable));
-            if (dir.Valid() && ::fstat(dir, &st) == 0 && ReadOnlyMode(st.st_mode)) {
+            dir.Reset(OpenSubDir(at, name, &readable));
+            known = dir.Valid() && ::fstat(dir, &st) == 0;
+            if (known && ReadOnlyMode(st.st_mode)) {
                 *readOnly = true;
                 return 0;
             }
-        } else if (*name && ::fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        } else if (*name && ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
                    && ReadOnlyMode(st.st_mode)) {
             *readOnly = true;
             return 0;
         }
     }
     if (Fault()) {
+        place.BeforeSeam();
         if (const int e = Fault()(QByteArray(name)))
             return ErrorCodeFor(e);
     }
@@ -359,11 +370,14 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle, 
     // Opened by name without following a link, then entered through the handle: what is entered
     // is what is read, and the handle serves the reading as well.
     if (!dir.Valid())
-        dir.Reset(OpenSubDir(name, &readable));
+        dir.Reset(OpenSubDir(at, name, &readable));
     if (!dir.Valid())
         return ErrorCodeFor(errno);
-    if (::fchdir(dir) != 0)
-        return ErrorCodeFor(errno);
+    if (!place.SureToEnter(known ? &st : nullptr, dir)) {
+        if (::fchdir(dir) != 0)
+            return ErrorCodeFor(errno);
+        *changed = true;
+    }
     if (!handle && !readable)
         return 0;
     // The caller owns it now: as the way back (handle) and as what is read (fd), one descriptor.
@@ -375,11 +389,13 @@ int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle, 
     return 0;
 }
 
-int CurrentDirHandle() { return OpenDir(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }
-
-int ReturnToDir(int handle)
+// One step back up to the folder of `handle`; *changed as for StepDown.
+template <class Place>
+int StepUp(int handle, Place& place, bool* changed)
 {
+    *changed = false;
     if (Fault()) {
+        place.BeforeSeam();
         if (const int e = Fault()(QByteArray("..")))
             return ErrorCodeFor(e);
     }
@@ -390,7 +406,36 @@ int ReturnToDir(int handle)
         return ErrorCodeFor(errno);
     if (st.st_nlink == 0)
         return ErrorCodeFor(ENOENT); // removed while the walk was below it
-    return ::fchdir(handle) == 0 ? 0 : ErrorCodeFor(errno);
+    if (place.SureToEnter(&st, handle))
+        return 0;
+    if (::fchdir(handle) != 0)
+        return ErrorCodeFor(errno);
+    *changed = true;
+    return 0;
+}
+
+// A plain walk: every step changes the current directory.
+struct EveryStep {
+    void BeforeSeam() {}
+    bool SureToEnter(const struct stat*, int) { return false; }
+};
+
+} // namespace
+
+int EnterSubDir(const char* name, std::size_t pathLength, int* fd, int* handle, bool* readOnly)
+{
+    EveryStep place;
+    bool changed = false;
+    return StepDown(AT_FDCWD, name, pathLength, fd, handle, readOnly, place, &changed);
+}
+
+int CurrentDirHandle() { return OpenDir(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+int ReturnToDir(int handle)
+{
+    EveryStep place;
+    bool changed = false;
+    return StepUp(handle, place, &changed);
 }
 
 void CloseDirHandle(int handle)
@@ -415,6 +460,154 @@ int TrueCurrentDir(std::string& path, bool* changed)
         path.push_back('/');
     if (changed)
         *changed = true;
+    return 0;
+}
+
+namespace {
+
+// Security modules that may refuse a change of directory the mode allows: with one of them
+// active, or when that cannot be told, every step changes the directory.
+bool ModeDecides()
+{
+    static const bool decides = [] {
+        if (::access("/sys/fs/selinux", F_OK) == 0 || ::access("/sys/fs/smackfs", F_OK) == 0)
+            return false;
+        QByteArray lsm;
+        if (ReadRegularFile("/sys/kernel/security/lsm", 4096, lsm) == 0)
+            return !lsm.contains("selinux") && !lsm.contains("smack") && !lsm.contains("tomoyo");
+        // No list to read (securityfs not mounted): those modules show their own file systems.
+        return true;
+    }();
+    return decides;
+}
+
+// File systems whose search permission is the mode's, as the kernel's own check reads it.
+bool ModeFileSystem(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr unsigned kOverflowId = 65534;
+
+bool CanSearchAnyFolder()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const std::uint32_t wanted = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    return (data[0].effective & wanted) != 0;
+}
+
+} // namespace
+
+WalkPlace::WalkPlace(int handle) : m_here(handle), m_uid(::geteuid()), m_searchAny(CanSearchAnyFolder()) {}
+
+bool WalkPlace::SureToEnter(const void* status, int fd)
+{
+    if (!status || !ModeDecides())
+        return false;
+    const auto& st = *static_cast<const struct stat*>(status);
+    if (std::uint64_t(st.st_dev) != m_device) {
+        // A new file system on the way (a mount point): judged once.
+        m_device = std::uint64_t(st.st_dev);
+        m_plainDevice = ModeFileSystem(fd);
+    }
+    if (!m_plainDevice)
+        return false;
+    if (st.st_uid == m_uid)
+        return (st.st_mode & S_IXUSR) != 0; // the owner's bits decide for the owner, whatever else
+    // The capability counts only for a folder whose owner and group this user namespace maps;
+    // others show as the overflow ids.
+    return m_searchAny && st.st_uid != kOverflowId && st.st_gid != kOverflowId;
+}
+
+int WalkPlace::Enter(const char* name, std::size_t pathLength, int* fd, int* handle, bool* readOnly)
+{
+    struct Judge {
+        WalkPlace& place;
+        void BeforeSeam() { (void)place.Settle(); } // the seam sees the directory the step starts from
+        bool SureToEnter(const struct stat* st, int dir) { return place.SureToEnter(st, dir); }
+    } judge{*this};
+    bool changed = false;
+    m_proven = -1;
+    const int code = StepDown(m_here >= 0 ? m_here : AT_FDCWD, name, pathLength, fd, handle, readOnly, judge, &changed);
+    if (code != 0 || (readOnly && *readOnly))
+        return code;
+    m_here = *handle;
+    ++m_depth;
+    m_sure.resize(std::size_t(m_depth));
+    m_sure.push_back(!changed);
+    if (changed)
+        m_realDepth = m_depth;
+    // The folder was just found by its name in the one above, so that one was there, unless a
+    // seam ran since.
+    m_proven = Fault() ? -1 : m_depth;
+    return 0;
+}
+
+int WalkPlace::Return(int handle)
+{
+    struct Judge {
+        WalkPlace& place;
+        void BeforeSeam() { (void)place.Settle(); }
+        bool SureToEnter(const struct stat* st, int dir) { return place.SureToEnter(st, dir); }
+    } judge{*this};
+    bool changed = false;
+    // The folder above cannot have been removed while the folder left was still in it. When the
+    // system last found the folder left in it (opened by its name there, or named at its kept
+    // path), with no other step and nothing run since (no seam), the check of the step up is
+    // answered, and its change of directory was judged sure when the walk went down. Both on a
+    // local file system.
+    const bool answered = !Fault() && m_proven == m_depth && m_depth >= 1 && m_sure[std::size_t(m_depth)]
+                          && m_sure[std::size_t(m_depth - 1)];
+    m_proven = -1;
+    if (!answered) {
+        if (const int code = StepUp(handle, judge, &changed))
+            return code;
+    }
+    if (m_realDepth == m_depth)
+        m_realDepth = -1; // in the folder left
+    m_here = handle;
+    --m_depth;
+    if (changed)
+        m_realDepth = m_depth;
+    return 0;
+}
+
+int WalkPlace::TruePath(std::string& path, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    if (const int code = Settle())
+        return code;
+    bool moved = false;
+    const int code = TrueCurrentDir(path, &moved);
+    m_proven = code == 0 && !moved ? m_depth : -1;
+    if (changed)
+        *changed = moved;
+    return code;
+}
+
+int WalkPlace::Settle()
+{
+    if (m_realDepth == m_depth)
+        return 0;
+    if (m_here < 0 || ::fchdir(m_here) != 0)
+        return m_here < 0 ? ErrorCodeFor(EBADF) : ErrorCodeFor(errno);
+    m_realDepth = m_depth;
     return 0;
 }
 

@@ -61,6 +61,43 @@ void CloseDirHandle(int handle);
 // when the system can give no path (2 for a folder removed meanwhile), and `path` stays.
 int TrueCurrentDir(std::string& path, bool* changed = nullptr);
 
+// The current directory of a tree walk, kept by the walk itself: the steps down and back up change
+// the process's current directory only where it can be seen or where the change could fail. A
+// single-thread walk's current directory is seen only through the seam, the system's path of it
+// (TruePath), and where the walk stops (Settle). A step is made without a change of directory when
+// the change is sure to succeed: the folder's owner has its search bit, or the process may search
+// any folder; on a file system that checks by the mode and with no security module that could
+// refuse more. In every other case the change is made as a plain walk makes it, at the same point
+// and with the same error. Each step checks what EnterSubDir and ReturnToDir check, except that a
+// step back up right after the system found the folder left in the one above (with no seam
+// between) needs no check that the one above is still there: it cannot go while it holds that.
+class WalkPlace {
+public:
+    // `handle`: the folder the walk starts in, the current directory now (-1: none to hold).
+    explicit WalkPlace(int handle);
+    // EnterSubDir from the walk's folder; on success the walk is in the folder of *handle.
+    int Enter(const char* name, std::size_t pathLength, int* fd, int* handle, bool* readOnly);
+    // ReturnToDir to `handle`, the folder above; on failure the walk stays where it was, so the
+    // caller keeps that folder's handle open until this succeeds.
+    int Return(int handle);
+    // Makes the process's current directory the walk's folder: 0 or the error code.
+    int Settle();
+    // TrueCurrentDir for the walk's folder.
+    int TruePath(std::string& path, bool* changed = nullptr);
+
+private:
+    bool SureToEnter(const void* status, int fd);
+    int m_here;          // the walk's folder
+    int m_depth = 0;     // of m_here below the start
+    int m_realDepth = 0; // the process's current directory, a folder on the walk's way; -1: elsewhere
+    unsigned m_uid;
+    bool m_searchAny;    // a capability to search every folder
+    std::uint64_t m_device = ~std::uint64_t(0); // the last file system judged, and its verdict
+    bool m_plainDevice = false;
+    std::vector<bool> m_sure{false}; // each folder on the way: entered without a change of directory
+    int m_proven = -1; // the depth whose folder the system last named at its kept path, with nothing since
+};
+
 // Which folder a handle holds, to tell later whether a path still leads to it.
 struct DirId {
     std::uint64_t device = 0;

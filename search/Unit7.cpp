@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,9 @@ void SearchTree(TMemo* memo, TShellListView* view)
         platform::CloseDirHandle(keptRoot);
     });
 
+    // Where the walk is: the process's current directory follows it where that can be seen.
+    std::optional<platform::WalkPlace> place;
+
     // Both scans of the folder just entered, from one reading of it.
     auto scanHere = [&](int fd, int handle) {
         last = path;
@@ -196,7 +200,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
             return;
         if (asked) {
             bool moved = false;
-            if (const int code = platform::TrueCurrentDir(path, &moved))
+            if (const int code = place->TruePath(path, &moved))
                 throw EInOutError(code);
             if (moved) {
                 relocated = true;
@@ -268,11 +272,21 @@ void SearchTree(TMemo* memo, TShellListView* view)
 
     try {
         const int start = platform::OpenCurrentDir();
-        scanHere(start, start >= 0 ? start : platform::CurrentDirHandle());
+        const int startHandle = start >= 0 ? start : platform::CurrentDirHandle();
+        place.emplace(startHandle);
+        scanHere(start, startHandle);
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == folders.Size()) {
                 folders.Truncate(level.mark);
+                // Back to the folder the walk came from, not to whatever ".." is now. Until that
+                // step is made the walk is still here, and this folder's handle stays open.
+                if (levels.size() > 1) {
+                    if (const int code = place->Return(levels[levels.size() - 2].handle))
+                        throw EInOutError(code);
+                } else {
+                    (void)place->Settle(); // the walk ends in the folder it began in
+                }
                 if (level.handle == rootHandle) {
                     keptRoot = rootHandle; // still wanted when the walk ends
                     rootHandle = -1;
@@ -281,10 +295,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
                 }
                 levels.pop_back();
                 if (!levels.empty()) {
-                    // Back to the folder the walk came from, not to whatever ".." is now.
-                    if (const int code = platform::ReturnToDir(levels.back().handle))
-                        throw EInOutError(code);
-                    if (!relocated || platform::TrueCurrentDir(path) != 0)
+                    if (!relocated || place->TruePath(path) != 0)
                         path.resize(std::min(path.size(), levels.back().pathLength));
                     else
                         levels.back().pathLength = path.size();
@@ -296,7 +307,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
             int fd = -1;
             int handle = -1;
             bool readOnly = false;
-            if (const int code = platform::EnterSubDir(folders.Name(i), path.size() + length, &fd, &handle, &readOnly))
+            if (const int code = place->Enter(folders.Name(i), path.size() + length, &fd, &handle, &readOnly))
                 throw EInOutError(code);
             if (readOnly)
                 continue; // not entered
@@ -304,6 +315,8 @@ void SearchTree(TMemo* memo, TShellListView* view)
             scanHere(fd, handle);
         }
     } catch (...) {
+        if (place)
+            (void)place->Settle(); // the walk stops in the folder it was in
         SearchDir = QFile::decodeName(QByteArray::fromStdString(last));
         listStaysTrue();
         throw;

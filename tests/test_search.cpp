@@ -11,6 +11,7 @@
 #include "Unit1.h"
 #include "Unit7.h"
 #include "test_files_tree.h"
+#include "AsNobody.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -125,6 +126,8 @@ private slots:
     void lastMatchFolderGoneBeforeWalkEnds_data();
     void lastMatchFolderGoneBeforeWalkEnds();
     void startFolderThroughLink();
+    void folderSearchPermission_data();
+    void folderSearchPermission();
     void deeperThanPathLimit();
     void relativeStartFolder();
     void reopening();
@@ -611,6 +614,68 @@ void TestSearch::startFolderThroughLink()
     Search(QStringLiteral("*.txt"), Root() + QStringLiteral("/jump"));
     QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()).mid(4));
     QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/deeper/"));
+}
+
+void TestSearch::folderSearchPermission_data()
+{
+    QTest::addColumn<bool>("asNobody"); // else as root
+    QTest::addColumn<int>("owner");     // of the folder "sub/gate", with its group
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("entered"); // else refused: "File access denied."
+
+    constexpr int kNobody = int(AsNobody::kNobody);
+    QTest::newRow("the user's own folder without its search bit") << true << kNobody << kNobody << 0666 << false;
+    QTest::newRow("the user's own folder, searchable") << true << kNobody << kNobody << 0755 << true;
+    QTest::newRow("another's folder that others may search") << true << 0 << 0 << 0757 << true;
+    QTest::newRow("another's folder that others may not search") << true << 0 << 0 << 0776 << false;
+    QTest::newRow("the user's group may not search, though others may") << true << 0 << kNobody << 0767 << false;
+    QTest::newRow("root in its own folder without search bits") << false << 0 << 0 << 0666 << true;
+    QTest::newRow("root in another's folder without search bits") << false << 4242 << 4242 << 0666 << true;
+}
+
+void TestSearch::folderSearchPermission()
+{
+    QFETCH(bool, asNobody);
+    QFETCH(int, owner);
+    QFETCH(int, group);
+    QFETCH(int, mode);
+    QFETCH(bool, entered);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as two users");
+    // "gate" comes after "deeper" in sub and holds no match: whether it was entered shows in the
+    // folder scanned last, and a refusal must come as the change of directory into it would.
+    const QByteArray r = m_tree->path();
+    MakeDir(r + "/sub/gate");
+    Touch(r + "/sub/gate/g.dat");
+    std::unique_ptr<AsNobody> user;
+    if (asNobody) {
+        user = std::make_unique<AsNobody>(r);
+        QVERIFY(::seteuid(0) == 0); // back for a moment, to give the folder away
+    }
+    QVERIFY(::chown((r + "/sub/gate").constData(), uid_t(owner), gid_t(group)) == 0);
+    QVERIFY(::chmod((r + "/sub/gate").constData(), mode_t(mode)) == 0);
+    if (asNobody)
+        QVERIFY(::seteuid(AsNobody::kNobody) == 0);
+
+    Search(QStringLiteral("*.txt"), Root());
+    user.reset();
+    ::chmod((r + "/sub/gate").constData(), 0755);
+
+    QCOMPARE(Element<TMemo>(Form7, "Memo1")->Lines(), ExpectedLines(Root()));
+    if (entered) {
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/gate/"));
+        QCOMPARE(platform::GetCurrentDir(), r);
+        QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QStringLiteral("Знайдено файлів: 7"));
+        return;
+    }
+    QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("File access denied."));
+    QCOMPARE(SearchDir, Root() + QStringLiteral("/sub/deeper/"));
+    QCOMPARE(platform::GetCurrentDir(), r + "/sub"); // where the refused step began
+    QCOMPARE(Element<TShellListView>(Form1, "ShellListView1")->Root(), Root() + QStringLiteral("/sub/deeper/"));
+    QCOMPARE(Element<TLabel>(Form7, "Label4")->text(), QString());
 }
 
 void TestSearch::deeperThanPathLimit()
