@@ -60,6 +60,8 @@ private slots:
     void speedButtonNonClicksOnlyReleaseTheMouse();
     void topmostShownEnabledElementGetsTheMouse();
     void windowedControlsLieAboveGraphicOnes();
+    void fontColourStaysTheElementsOwn_data();
+    void fontColourStaysTheElementsOwn();
     void busyThreadHandlesAMissedTickOnce();
     void anchorsFollowTheClientHeight();
     void ticksAreHandledInsideModalLoops();
@@ -275,6 +277,37 @@ void ToolkitTest::topmostShownEnabledElementGetsTheMouse()
     ClickMouse(lower, Qt::LeftButton, {60, 60});
     QCOMPARE(lowerClicks, 2);
     QCOMPARE(upperClicks, 1);
+}
+
+// A font colour set on an element is its own, whatever it held before: one it only inherited
+// does not follow its container's later, and a colour set back after a hover shows again.
+void ToolkitTest::fontColourStaysTheElementsOwn_data()
+{
+    QTest::addColumn<QList<QColor>>("onLabel");
+    QTest::addColumn<QColor>("containerBefore");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("set to what it inherits") << QList<QColor>{Qt::blue} << QColor(Qt::blue) << QColor(Qt::blue);
+    QTest::newRow("set twice") << QList<QColor>{Qt::blue, Qt::blue} << QColor(Qt::black) << QColor(Qt::blue);
+    QTest::newRow("lit and back") << QList<QColor>{Qt::gray, Qt::white, Qt::gray} << QColor(Qt::black) << QColor(Qt::gray);
+    QTest::newRow("back to the inherited") << QList<QColor>{Qt::white, Qt::blue} << QColor(Qt::blue) << QColor(Qt::blue);
+}
+
+void ToolkitTest::fontColourStaysTheElementsOwn()
+{
+    QFETCH(QList<QColor>, onLabel);
+    QFETCH(QColor, containerBefore);
+    QFETCH(QColor, expected);
+    QWidget container;
+    SetFontColour(&container, containerBefore);
+    auto* label = new TLabel(&container);
+    label->setCaption(QStringLiteral("Текст"));
+    for (const QColor& c : onLabel)
+        SetFontColour(label, c);
+    SetFontColour(&container, Qt::red);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            QCOMPARE(label->palette().color(g, r), expected);
+    QCOMPARE(FontColourOf(label, QPalette::WindowText), expected);
 }
 
 void ToolkitTest::windowedControlsLieAboveGraphicOnes()

@@ -225,7 +225,17 @@ void TImage::changeEvent(QEvent* e)
 
 void SetFontColour(QWidget* w, const QColor& c)
 {
-    QPalette p = w->palette();
+    // Layouts and hover handlers often give a widget the colour it already holds as its own: a
+    // new palette would be copied, resolved against the parent's and sent to every child for
+    // nothing. One it only inherits is still set, so that it stays when the parent's changes.
+    const QPalette& now = w->palette();
+    bool same = w->testAttribute(Qt::WA_SetPalette);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            same = same && now.isBrushSet(g, r) && now.color(g, r) == c;
+    if (same)
+        return;
+    QPalette p = now;
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
         for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
             p.setColor(g, r, c);
