@@ -9,7 +9,8 @@
 // backdrop=RRGGBB is the colour that kinds without alpha show where the artwork is transparent.
 // pixels[=WxH] also writes pixels/<name>[@WxH].bmp: the picture as the program shows it at start
 // (decoded from the written file, stretched to WxH where given; for an icon, its image of WxH),
-// stored so that it can be drawn in place with no decoding at all.
+// stored so that it can be drawn in place with no decoding at all. later: that picture is shown
+// only after start (a lit state, another tab); the build stores it apart (see resources/).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ QList<Entry> readManifest(const QString &path)
         e.source = fields[3];
         for (qsizetype i = 4; i < fields.size(); ++i) {
             const auto eq = fields[i].indexOf(u'=');
-            if (eq == 0 || (eq < 0 && fields[i] != u"pixels"))
+            if (eq == 0 || (eq < 0 && fields[i] != u"pixels" && fields[i] != u"later"))
                 fail(QStringLiteral("%1:%2: bad option '%3'").arg(path).arg(lineNo).arg(fields[i]));
             if (eq < 0)
                 e.options[fields[i]] = QString();
