@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -74,6 +75,52 @@ int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nu
 // One "name WxH[,WxH...]" line a picture. Reading the sizes from each picture's header instead
 // would bring every picture's pages (and their neighbours') into memory while the windows are
 // laid out.
+namespace {
+
+// "NAME WxH[,WxH...]" a line; a line of any other shape, or with a size that is not one, is left
+// out. Read in place: the listing is read once at start, for the first picture laid out.
+QHash<QString, QList<QSize>> ParseListedSizes(QByteArrayView text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    QHash<QString, QList<QSize>> listed;
+    while (!text.isEmpty()) {
+        qsizetype end = text.indexOf('\n');
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.first(end).trimmed();
+        text = text.sliced(qMin(end + 1, text.size()));
+        qsizetype gap = 0;
+        while (gap < line.size() && !isSpace(line[gap]))
+            ++gap;
+        const QByteArrayView name = line.first(gap);
+        QByteArrayView rest = line.sliced(gap).trimmed();
+        if (name.isEmpty() || rest.isEmpty() || std::any_of(rest.begin(), rest.end(), isSpace))
+            continue;
+        QList<QSize> sizes;
+        while (true) {
+            qsizetype comma = rest.indexOf(',');
+            const QByteArrayView size = comma < 0 ? rest : rest.first(comma);
+            const qsizetype x = size.indexOf('x');
+            const QSize s = x < 0 || size.sliced(x + 1).contains('x')
+                                ? QSize()
+                                : QSize(size.first(x).toInt(), size.sliced(x + 1).toInt());
+            if (!s.isValid() || s.isEmpty()) {
+                sizes.clear();
+                break;
+            }
+            sizes << s;
+            if (comma < 0)
+                break;
+            rest = rest.sliced(comma + 1);
+        }
+        if (!sizes.isEmpty())
+            listed.insert(QString::fromUtf8(name), sizes);
+    }
+    return listed;
+}
+
+} // namespace
+
 QList<QSize> Pictures::ListedSizes(const QString& resource)
 {
     static QMutex mutex;
@@ -88,23 +135,11 @@ QList<QSize> Pictures::ListedSizes(const QString& resource)
         QHash<QString, QList<QSize>> listed;
         QFile index(folder + QStringLiteral(".sizes"));
         if (index.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : index.readAll().split('\n')) {
-                const QList<QByteArray> fields = line.simplified().split(' ');
-                if (fields.size() != 2)
-                    continue;
-                QList<QSize> sizes;
-                for (const QByteArray& size : fields[1].split(',')) {
-                    const QList<QByteArray> wh = size.split('x');
-                    const QSize s = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
-                    if (!s.isValid() || s.isEmpty()) {
-                        sizes.clear();
-                        break;
-                    }
-                    sizes << s;
-                }
-                if (!sizes.isEmpty())
-                    listed.insert(QString::fromUtf8(fields[0]), sizes);
-            }
+            // An uncompressed resource is mapped: read where it lies.
+            if (const uchar* at = index.map(0, index.size()))
+                listed = ParseListedSizes(QByteArrayView(at, index.size()));
+            else
+                listed = ParseListedSizes(index.readAll());
         }
         it = folders.insert(folder, std::move(listed));
     }
