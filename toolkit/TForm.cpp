@@ -11,7 +11,9 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
@@ -29,6 +31,22 @@ constexpr int kToolDecorationWidth = 6;
 constexpr int kSizeableDecorationHeight = 34;
 constexpr int kSizeableDecorationWidth = 8;
 
+// A layout's property of an element. QObject::property compares the name with every declared
+// property of the class and its bases before it looks among the dynamic ones; an element with
+// no dynamic property of that name is answered from the index its class was found to have.
+QVariant LayoutProperty(const QWidget* w, const char* name)
+{
+    if (w->dynamicPropertyNames().contains(name))
+        return w->property(name);
+    static QHash<std::pair<const QMetaObject*, QByteArray>, int> declared; // built on the GUI thread only
+    const QMetaObject* meta = w->metaObject();
+    const auto key = std::make_pair(meta, QByteArray::fromRawData(name, qstrlen(name)));
+    auto it = declared.constFind(key);
+    if (it == declared.cend())
+        it = declared.insert(std::make_pair(meta, QByteArray(name)), meta->indexOfProperty(name));
+    return *it < 0 ? QVariant() : meta->property(*it).read(w);
+}
+
 bool IsWindowedControl(const QWidget* w)
 {
     return w->inherits("QLineEdit") || w->inherits("QAbstractScrollArea") || w->inherits("QGroupBox")
@@ -45,13 +63,13 @@ void FinishChildren(QWidget* parent)
         if (!w || w->isWindow())
             continue;
         w->setMouseTracking(true);
-        const QVariant height = w->property("FontHeight");
+        const QVariant height = LayoutProperty(w, "FontHeight");
         if (height.isValid()) {
             QFont f = w->font();
             f.setPixelSize(qAbs(height.toInt()));
             w->setFont(f);
         }
-        const QVariant colour = w->property("FontColor");
+        const QVariant colour = LayoutProperty(w, "FontColor");
         if (colour.isValid() && colour.canConvert<QColor>())
             SetFontColour(w, colour.value<QColor>());
         if (IsWindowedControl(w))
@@ -68,7 +86,7 @@ void FinishChildren(QWidget* parent)
 void FinishLayoutOf(QWidget* root)
 {
     root->setMouseTracking(true);
-    const QVariant height = root->property("FontHeight");
+    const QVariant height = LayoutProperty(root, "FontHeight");
     if (height.isValid()) {
         QFont f = root->font();
         f.setPixelSize(qAbs(height.toInt()));
@@ -97,7 +115,7 @@ void TForm::FinishLayout()
     m_designSize = size();
     m_anchored.clear();
     for (QWidget* w : findChildren<QWidget*>()) {
-        const QVariant anchors = w->property("Anchors");
+        const QVariant anchors = LayoutProperty(w, "Anchors");
         if (!anchors.isValid())
             continue;
         const QStringList edges = anchors.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
