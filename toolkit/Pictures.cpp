@@ -70,13 +70,6 @@ int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nu
     return best;
 }
 
-} // namespace
-
-// One "name WxH[,WxH...]" line a picture. Reading the sizes from each picture's header instead
-// would bring every picture's pages (and their neighbours') into memory while the windows are
-// laid out.
-namespace {
-
 // "NAME WxH[,WxH...]" a line; a line of any other shape, or with a size that is not one, is left
 // out. Read in place: the listing is read once at start, for the first picture laid out.
 QHash<QString, QList<QSize>> ParseListedSizes(QByteArrayView text)
@@ -121,6 +114,9 @@ QHash<QString, QList<QSize>> ParseListedSizes(QByteArrayView text)
 
 } // namespace
 
+// One "name WxH[,WxH...]" line a picture. Reading the sizes from each picture's header instead
+// would bring every picture's pages (and their neighbours') into memory while the windows are
+// laid out.
 QList<QSize> Pictures::ListedSizes(const QString& resource)
 {
     static QMutex mutex;
