@@ -481,7 +481,8 @@ bool ModeDecides()
     return decides;
 }
 
-// File systems whose search permission is the mode's, as the kernel's own check reads it.
+// File systems whose search permission is the mode's, as the kernel's own check reads it, and
+// whose reading of a folder goes on until the buffer is full or the folder has no more entries.
 bool ModeFileSystem(int fd)
 {
     struct statfs fs;
@@ -517,7 +518,8 @@ WalkPlace::WalkPlace(int handle) : m_here(handle), m_uid(::geteuid()), m_searchA
 
 bool WalkPlace::SureToEnter(const void* status, int fd)
 {
-    if (!status || !ModeDecides())
+    m_readsWhole = false;
+    if (!status)
         return false;
     const auto& st = *static_cast<const struct stat*>(status);
     if (std::uint64_t(st.st_dev) != m_device) {
@@ -525,7 +527,8 @@ bool WalkPlace::SureToEnter(const void* status, int fd)
         m_device = std::uint64_t(st.st_dev);
         m_plainDevice = ModeFileSystem(fd);
     }
-    if (!m_plainDevice)
+    m_readsWhole = m_plainDevice;
+    if (!m_plainDevice || !ModeDecides())
         return false;
     if (st.st_uid == m_uid)
         return (st.st_mode & S_IXUSR) != 0; // the owner's bits decide for the owner, whatever else
@@ -543,6 +546,7 @@ int WalkPlace::Enter(const char* name, std::size_t pathLength, int* fd, int* han
     } judge{*this};
     bool changed = false;
     m_proven = -1;
+    m_readsWhole = false; // judged from the status the step reads, when it reads one
     const int code = StepDown(m_here >= 0 ? m_here : AT_FDCWD, name, pathLength, fd, handle, readOnly, judge, &changed);
     if (code != 0 || (readOnly && *readOnly))
         return code;
@@ -766,7 +770,11 @@ void NameList::Truncate(Mark mark)
 
 WalkReader::WalkReader(const QByteArray& mask) : m_mask(mask), m_buffer(8192) {} // 64 KiB
 
-void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
+// The longest record a folder reading can give: its head, a name of NAME_MAX bytes and the
+// terminating zero, aligned to 8.
+constexpr ssize_t kLongestEntry = (19 + NAME_MAX + 1 + 7) / 8 * 8;
+
+void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen, bool whole)
 {
     files.Clear();
     if (fd < 0)
@@ -804,6 +812,8 @@ void WalkReader::Read(int fd, NameList& files, NameList& folders, bool keepOpen)
                 folders.Append(name, std::strlen(name));
             }
         }
+        if (whole && ssize_t(size) - got >= kLongestEntry)
+            break; // room was left for any entry: there is none more
     }
     if (!keepOpen)
         ::close(fd);

@@ -84,6 +84,9 @@ public:
     int Settle();
     // TrueCurrentDir for the walk's folder.
     int TruePath(std::string& path, bool* changed = nullptr);
+    // Whether the folder just entered lies on a file system whose reading fills the buffer while
+    // entries are left (WalkReader's `whole`).
+    bool ReadsWhole() const { return m_readsWhole; }
 
 private:
     bool SureToEnter(const void* status, int fd);
@@ -94,6 +97,7 @@ private:
     bool m_searchAny;    // a capability to search every folder
     std::uint64_t m_device = ~std::uint64_t(0); // the last file system judged, and its verdict
     bool m_plainDevice = false;
+    bool m_readsWhole = false;
     std::vector<bool> m_sure{false}; // each folder on the way: entered without a change of directory
     int m_proven = -1; // the depth whose folder the system last named at its kept path, with nothing since
 };
@@ -189,7 +193,10 @@ public:
     // Reads the folder open as `fd` and closes it (-1: an unreadable folder, nothing to read),
     // unless keepOpen: a walk that holds it as the way back closes it itself.
     // `files` is replaced; the folders are appended to `folders`.
-    void Read(int fd, NameList& files, NameList& folders, bool keepOpen = false);
+    // `whole`: the file system fills each read while entries are left (WalkPlace::ReadsWhole), so
+    // a read that leaves room for the longest entry was the last, and the empty read that would
+    // say so is not made.
+    void Read(int fd, NameList& files, NameList& folders, bool keepOpen = false, bool whole = false);
 
 private:
     NameMask m_mask;

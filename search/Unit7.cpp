@@ -191,11 +191,11 @@ void SearchTree(TMemo* memo, TShellListView* view)
     std::optional<platform::WalkPlace> place;
 
     // Both scans of the folder just entered, from one reading of it.
-    auto scanHere = [&](int fd, int handle) {
+    auto scanHere = [&](int fd, int handle, bool whole) {
         last = path;
         const platform::NameList::Mark mark = folders.Top();
         levels.push_back({mark, mark.names, path.size(), handle});
-        reader.Read(fd, files, folders, true);
+        reader.Read(fd, files, folders, true, whole);
         if (files.Size() == 0)
             return;
         if (asked) {
@@ -274,7 +274,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
         const int start = platform::OpenCurrentDir();
         const int startHandle = start >= 0 ? start : platform::CurrentDirHandle();
         place.emplace(startHandle);
-        scanHere(start, startHandle);
+        scanHere(start, startHandle, false);
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == folders.Size()) {
@@ -312,7 +312,7 @@ void SearchTree(TMemo* memo, TShellListView* view)
             if (readOnly)
                 continue; // not entered
             path.append(folders.Name(i), length).push_back('/');
-            scanHere(fd, handle);
+            scanHere(fd, handle, place->ReadsWhole());
         }
     } catch (...) {
         if (place)

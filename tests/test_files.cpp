@@ -432,20 +432,25 @@ void TestFiles::walkReaderMatchesBothScans_data()
 {
     QTest::addColumn<QByteArray>("mask");
     QTest::addColumn<int>("many"); // extra files, enough to take several reads of the folder
+    QTest::addColumn<int>("nameLength"); // of those files' names
 
-    QTest::newRow("extension") << QByteArray("*.txt") << 0;
-    QTest::newRow("every name") << QByteArray("*.*") << 0;
-    QTest::newRow("star") << QByteArray("*") << 0;
-    QTest::newRow("other case, question mark") << QByteArray("?ocked.TXT") << 0;
-    QTest::newRow("bytes that are not text") << QByteArray("\xff*") << 0;
-    QTest::newRow("no dot") << QByteArray("*.") << 0;
-    QTest::newRow("a big folder") << QByteArray("*.log") << 3000;
+    QTest::newRow("extension") << QByteArray("*.txt") << 0 << 0;
+    QTest::newRow("every name") << QByteArray("*.*") << 0 << 0;
+    QTest::newRow("star") << QByteArray("*") << 0 << 0;
+    QTest::newRow("other case, question mark") << QByteArray("?ocked.TXT") << 0 << 0;
+    QTest::newRow("bytes that are not text") << QByteArray("\xff*") << 0 << 0;
+    QTest::newRow("no dot") << QByteArray("*.") << 0 << 0;
+    QTest::newRow("a big folder") << QByteArray("*.log") << 3000 << 48;
+    // Records of 264 and 280 bytes: each read ends with less room than the longest record.
+    QTest::newRow("long names") << QByteArray("*.log") << 700 << 236;
+    QTest::newRow("longest names") << QByteArray("*") << 700 << NAME_MAX - 4;
 }
 
 void TestFiles::walkReaderMatchesBothScans()
 {
     QFETCH(QByteArray, mask);
     QFETCH(int, many);
+    QFETCH(int, nameLength);
     testtree::TempTree tmp;
     QVERIFY(tmp.isValid());
     const QByteArray d = tmp.path();
@@ -461,7 +466,7 @@ void TestFiles::walkReaderMatchesBothScans()
     QVERIFY(::symlink("plain.txt", (d + "/link.txt").constData()) == 0);
     QVERIFY(::mkfifo((d + "/pipe.txt").constData(), 0644) == 0);
     for (int i = 0; i < many; ++i) {
-        const QByteArray n = QByteArray::number(i).rightJustified(48, 'n');
+        const QByteArray n = QByteArray::number(i).rightJustified(nameLength, 'n');
         Touch(d + '/' + n + (i % 3 ? ".dat" : ".log"));
         if (i % 100 == 0)
             MakeDir(d + '/' + n);
@@ -484,19 +489,23 @@ void TestFiles::walkReaderMatchesBothScans()
     }
     QVERIFY(!folders.isEmpty());
 
-    WalkReader reader(mask);
-    NameList gotFiles, gotFolders;
-    gotFiles.Append("stale", 5); // replaced, not kept
-    reader.Read(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), gotFiles, gotFolders);
-    QList<QByteArray> f, g;
-    for (std::size_t i = 0; i < gotFiles.Size(); ++i)
-        f << QByteArray(gotFiles.Name(i), qsizetype(gotFiles.Length(i)));
-    for (std::size_t i = 0; i < gotFolders.Size(); ++i) {
-        g << QByteArray(gotFolders.Name(i), qsizetype(gotFolders.Length(i)));
-        QCOMPARE(gotFolders.Name(i)[gotFolders.Length(i)], '\0'); // passed on as it is
+    // Read until an empty read, and as on a file system that fills every read: no name may be
+    // lost either way.
+    for (const bool whole : {false, true}) {
+        WalkReader reader(mask);
+        NameList gotFiles, gotFolders;
+        gotFiles.Append("stale", 5); // replaced, not kept
+        reader.Read(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), gotFiles, gotFolders, false, whole);
+        QList<QByteArray> f, g;
+        for (std::size_t i = 0; i < gotFiles.Size(); ++i)
+            f << QByteArray(gotFiles.Name(i), qsizetype(gotFiles.Length(i)));
+        for (std::size_t i = 0; i < gotFolders.Size(); ++i) {
+            g << QByteArray(gotFolders.Name(i), qsizetype(gotFolders.Length(i)));
+            QCOMPARE(gotFolders.Name(i)[gotFolders.Length(i)], '\0'); // passed on as it is
+        }
+        QCOMPARE(f, files);
+        QCOMPARE(g, folders);
     }
-    QCOMPARE(f, files);
-    QCOMPARE(g, folders);
 }
 
 void TestFiles::walkReaderAppendsFolders()
