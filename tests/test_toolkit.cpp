@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <memory>
@@ -72,6 +73,7 @@ private slots:
     void autoSizedPicturesTakeTheirDecodedSize();
     void groupFramesLookAsTheStyleDrawsThem();
     void speedButtonsLookAsTheStyleDrawsThem();
+    void browserIsMadeWhenFirstShownOrDrawn();
     void layoutFontsMapToInstalledFaces_data();
     void layoutFontsMapToInstalledFaces();
     void closingOnlyTheMainWindowEndsTheProgram();
@@ -459,6 +461,40 @@ void ToolkitTest::speedButtonsLookAsTheStyleDrawsThem()
             const std::size_t at = backwards ? ours.size() - 1 - i : i;
             QCOMPARE(ours[at]->grab().toImage(), theirs[at]->grab().toImage());
         }
+    }
+}
+
+void ToolkitTest::browserIsMadeWhenFirstShownOrDrawn()
+{
+    for (const bool shown : {false, true}) {
+        QWidget window;
+        window.resize(320, 240);
+        auto* pane = new TWebBrowser(&window);
+        pane->setGeometry(10, 10, 240, 160);
+        QCoreApplication::sendPostedEvents(); // the polish every new window gets at start
+        QVERIFY(!pane->findChild<QTextBrowser*>());
+        QImage drawn;
+        if (shown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            drawn = pane->grab().toImage();
+        } else {
+            drawn = window.grab().toImage().copy(pane->geometry());
+        }
+        auto* browser = pane->findChild<QTextBrowser*>();
+        QVERIFY(browser);
+        QCOMPARE(browser->geometry(), pane->rect());
+        QCOMPARE(browser->isVisible(), shown);
+        QCOMPARE(pane->focusProxy(), browser);
+        QVERIFY(!browser->openLinks());
+        // drawn as a browser of that size on its own
+        QTextBrowser plain;
+        plain.resize(pane->size());
+        const auto opaque = [](const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(opaque(drawn), opaque(plain.grab().toImage()));
+        pane->resize(120, 90);
+        window.grab(); // a hidden pane's new size is taken when it is next drawn
+        QCOMPARE(browser->geometry(), QRect(0, 0, 120, 90));
     }
 }
 

@@ -649,13 +649,55 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
 
 // ---- TWebBrowser
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent)
+namespace {
+
+// Links are not followed and nothing a page names is fetched.
+class BrowserView : public QTextBrowser {
+public:
+    explicit BrowserView(QWidget* parent) : QTextBrowser(parent)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+    }
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+} // namespace
+
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}
+
+QTextBrowser* TWebBrowser::Browser()
 {
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
+    if (!m_browser) {
+        m_browser = new BrowserView(this);
+        m_browser->setGeometry(rect());
+        setFocusPolicy(m_browser->focusPolicy());
+        setFocusProxy(m_browser);
+        if (isVisible())
+            m_browser->show();
+    }
+    return m_browser;
 }
 
-QVariant TWebBrowser::loadResource(int, const QUrl&) { return {}; }
+bool TWebBrowser::event(QEvent* e)
+{
+    // Drawn without being shown (a window's picture taken while hidden): the browser made now is
+    // drawn right after the pane, polished and laid out as showing it would have.
+    if (!m_browser && (e->type() == QEvent::Show || e->type() == QEvent::Paint)) {
+        Browser()->ensurePolished();
+        QResizeEvent laidOut(m_browser->size(), QSize());
+        QCoreApplication::sendEvent(m_browser, &laidOut);
+        m_browser->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    return QWidget::event(e);
+}
+
+void TWebBrowser::resizeEvent(QResizeEvent* e)
+{
+    if (m_browser)
+        m_browser->setGeometry(rect());
+    QWidget::resizeEvent(e);
+}
 
 // ---- TPopupMenu
 
