@@ -18,6 +18,11 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,6 +72,8 @@ private slots:
     void ticksAreHandledInsideModalLoops();
     void autoSizedPicturesTakeTheirDecodedSize();
     void groupFramesLookAsTheStyleDrawsThem();
+    void speedButtonsLookAsTheStyleDrawsThem();
+    void browserIsMadeWhenFirstShownOrDrawn();
     void layoutFontsMapToInstalledFaces_data();
     void layoutFontsMapToInstalledFaces();
     void closingOnlyTheMainWindowEndsTheProgram();
@@ -414,6 +421,81 @@ void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()
         ++seen;
     }
     QVERIFY(seen > 40);
+}
+
+void ToolkitTest::speedButtonsLookAsTheStyleDrawsThem()
+{
+    // Buttons of equal colours share the style's drawn face; each must still come out as the
+    // style draws it for that one button, whatever was drawn before it.
+    struct Look {
+        bool enabled;
+        QColor text;
+        bool down;
+    };
+    const QList<Look> looks{{true, QColor(), false}, {false, QColor(), false}, {true, Qt::red, false},
+                            {false, Qt::red, false},  {true, QColor(), true},   {false, QColor(), true}};
+    std::vector<std::unique_ptr<TSpeedButton>> ours;
+    std::vector<std::unique_ptr<QToolButton>> theirs;
+    for (const Look& look : looks) {
+        auto our = std::make_unique<TSpeedButton>();
+        auto their = std::make_unique<QToolButton>();
+        their->setFocusPolicy(Qt::NoFocus);
+        their->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        their->setCheckable(look.down);
+        their->setChecked(look.down);
+        our->setGroupIndex(look.down ? 1 : 0);
+        our->SetDown(look.down);
+        for (QToolButton* b : {static_cast<QToolButton*>(our.get()), their.get()}) {
+            b->setText(QStringLiteral("Принтери"));
+            b->setFont(LayoutFont(QStringLiteral("MS Sans Serif"), -11, true));
+            b->resize(158, 30);
+            b->setEnabled(look.enabled);
+            if (look.text.isValid())
+                SetFontColour(b, look.text);
+        }
+        ours.push_back(std::move(our));
+        theirs.push_back(std::move(their));
+    }
+    for (const bool backwards : {false, true}) {
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const std::size_t at = backwards ? ours.size() - 1 - i : i;
+            QCOMPARE(ours[at]->grab().toImage(), theirs[at]->grab().toImage());
+        }
+    }
+}
+
+void ToolkitTest::browserIsMadeWhenFirstShownOrDrawn()
+{
+    for (const bool shown : {false, true}) {
+        QWidget window;
+        window.resize(320, 240);
+        auto* pane = new TWebBrowser(&window);
+        pane->setGeometry(10, 10, 240, 160);
+        QCoreApplication::sendPostedEvents(); // the polish every new window gets at start
+        QVERIFY(!pane->findChild<QTextBrowser*>());
+        QImage drawn;
+        if (shown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            drawn = pane->grab().toImage();
+        } else {
+            drawn = window.grab().toImage().copy(pane->geometry());
+        }
+        auto* browser = pane->findChild<QTextBrowser*>();
+        QVERIFY(browser);
+        QCOMPARE(browser->geometry(), pane->rect());
+        QCOMPARE(browser->isVisible(), shown);
+        QCOMPARE(pane->focusProxy(), browser);
+        QVERIFY(!browser->openLinks());
+        // drawn as a browser of that size on its own
+        QTextBrowser plain;
+        plain.resize(pane->size());
+        const auto opaque = [](const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(opaque(drawn), opaque(plain.grab().toImage()));
+        pane->resize(120, 90);
+        window.grab(); // a hidden pane's new size is taken when it is next drawn
+        QCOMPARE(browser->geometry(), QRect(0, 0, 120, 90));
+    }
 }
 
 void ToolkitTest::groupFramesLookAsTheStyleDrawsThem()

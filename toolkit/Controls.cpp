@@ -518,6 +518,36 @@ void TSpeedButton::changeEvent(QEvent* e)
 
 void TSpeedButton::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 
+namespace {
+
+// One palette for every button whose colours are equal. The style keeps a drawn button face per
+// palette (by its key, which each element's own palette makes unique): buttons of one size and
+// colours then share one face instead of each holding its own copy.
+const QPalette& SharedPalette(const QPalette& own)
+{
+    static QList<QPalette> shared;
+    for (const QPalette& p : std::as_const(shared))
+        if (p == own)
+            return p;
+    if (shared.size() >= 16) // colours changed at run time: not worth keeping every one
+        return own;
+    shared.append(own);
+    return shared.constLast();
+}
+
+} // namespace
+
+void TSpeedButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
+    option.palette = SharedPalette(option.palette);
+    option.palette.setCurrentColorGroup(group); // not part of the palette's equality
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
 // ---- TGroupBox
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) { setMouseTracking(true); }
@@ -619,13 +649,55 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
 
 // ---- TWebBrowser
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent)
+namespace {
+
+// Links are not followed and nothing a page names is fetched.
+class BrowserView : public QTextBrowser {
+public:
+    explicit BrowserView(QWidget* parent) : QTextBrowser(parent)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+    }
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+} // namespace
+
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}
+
+QTextBrowser* TWebBrowser::Browser()
 {
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
+    if (!m_browser) {
+        m_browser = new BrowserView(this);
+        m_browser->setGeometry(rect());
+        setFocusPolicy(m_browser->focusPolicy());
+        setFocusProxy(m_browser);
+        if (isVisible())
+            m_browser->show();
+    }
+    return m_browser;
 }
 
-QVariant TWebBrowser::loadResource(int, const QUrl&) { return {}; }
+bool TWebBrowser::event(QEvent* e)
+{
+    // Drawn without being shown (a window's picture taken while hidden): the browser made now is
+    // drawn right after the pane, polished and laid out as showing it would have.
+    if (!m_browser && (e->type() == QEvent::Show || e->type() == QEvent::Paint)) {
+        Browser()->ensurePolished();
+        QResizeEvent laidOut(m_browser->size(), QSize());
+        QCoreApplication::sendEvent(m_browser, &laidOut);
+        m_browser->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    return QWidget::event(e);
+}
+
+void TWebBrowser::resizeEvent(QResizeEvent* e)
+{
+    if (m_browser)
+        m_browser->setGeometry(rect());
+    QWidget::resizeEvent(e);
+}
 
 // ---- TPopupMenu
 

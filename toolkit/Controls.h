@@ -215,6 +215,7 @@ protected:
     void leaveEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void ApplyGroupRule();
@@ -272,11 +273,21 @@ signals:
 };
 
 // A browser control that loads nothing by itself: no network, no scripts.
-class TWebBrowser : public QTextBrowser {
+// A browser pane. The browser in it is made when the pane is first shown or drawn: a browser's
+// document and layout cost memory that a window never shown should not.
+class TWebBrowser : public QWidget {
     Q_OBJECT
 public:
     explicit TWebBrowser(QWidget* parent = nullptr);
-    QVariant loadResource(int type, const QUrl& name) override;
+    // The browser filling the pane, made when first asked for.
+    QTextBrowser* Browser();
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QTextBrowser* m_browser = nullptr;
 };
 
 class TPopupMenu : public QMenu {
