@@ -18,6 +18,10 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,6 +71,7 @@ private slots:
     void ticksAreHandledInsideModalLoops();
     void autoSizedPicturesTakeTheirDecodedSize();
     void groupFramesLookAsTheStyleDrawsThem();
+    void speedButtonsLookAsTheStyleDrawsThem();
     void layoutFontsMapToInstalledFaces_data();
     void layoutFontsMapToInstalledFaces();
     void closingOnlyTheMainWindowEndsTheProgram();
@@ -414,6 +419,47 @@ void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()
         ++seen;
     }
     QVERIFY(seen > 40);
+}
+
+void ToolkitTest::speedButtonsLookAsTheStyleDrawsThem()
+{
+    // Buttons of equal colours share the style's drawn face; each must still come out as the
+    // style draws it for that one button, whatever was drawn before it.
+    struct Look {
+        bool enabled;
+        QColor text;
+        bool down;
+    };
+    const QList<Look> looks{{true, QColor(), false}, {false, QColor(), false}, {true, Qt::red, false},
+                            {false, Qt::red, false},  {true, QColor(), true},   {false, QColor(), true}};
+    std::vector<std::unique_ptr<TSpeedButton>> ours;
+    std::vector<std::unique_ptr<QToolButton>> theirs;
+    for (const Look& look : looks) {
+        auto our = std::make_unique<TSpeedButton>();
+        auto their = std::make_unique<QToolButton>();
+        their->setFocusPolicy(Qt::NoFocus);
+        their->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        their->setCheckable(look.down);
+        their->setChecked(look.down);
+        our->setGroupIndex(look.down ? 1 : 0);
+        our->SetDown(look.down);
+        for (QToolButton* b : {static_cast<QToolButton*>(our.get()), their.get()}) {
+            b->setText(QStringLiteral("Принтери"));
+            b->setFont(LayoutFont(QStringLiteral("MS Sans Serif"), -11, true));
+            b->resize(158, 30);
+            b->setEnabled(look.enabled);
+            if (look.text.isValid())
+                SetFontColour(b, look.text);
+        }
+        ours.push_back(std::move(our));
+        theirs.push_back(std::move(their));
+    }
+    for (const bool backwards : {false, true}) {
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const std::size_t at = backwards ? ours.size() - 1 - i : i;
+            QCOMPARE(ours[at]->grab().toImage(), theirs[at]->grab().toImage());
+        }
+    }
 }
 
 void ToolkitTest::groupFramesLookAsTheStyleDrawsThem()

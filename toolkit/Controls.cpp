@@ -518,6 +518,36 @@ void TSpeedButton::changeEvent(QEvent* e)
 
 void TSpeedButton::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 
+namespace {
+
+// One palette for every button whose colours are equal. The style keeps a drawn button face per
+// palette (by its key, which each element's own palette makes unique): buttons of one size and
+// colours then share one face instead of each holding its own copy.
+const QPalette& SharedPalette(const QPalette& own)
+{
+    static QList<QPalette> shared;
+    for (const QPalette& p : std::as_const(shared))
+        if (p == own)
+            return p;
+    if (shared.size() >= 16) // colours changed at run time: not worth keeping every one
+        return own;
+    shared.append(own);
+    return shared.constLast();
+}
+
+} // namespace
+
+void TSpeedButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
+    option.palette = SharedPalette(option.palette);
+    option.palette.setCurrentColorGroup(group); // not part of the palette's equality
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
 // ---- TGroupBox
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) { setMouseTracking(true); }
