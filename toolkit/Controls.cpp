@@ -572,6 +572,64 @@ const QPixmap& GroupFramePicture()
     return picture;
 }
 
+constexpr int kFrameEdge = 6; // the picture's border parts, kept unstretched at the corners
+
+// The colour of the picture's middle where it is one colour throughout (invalid otherwise).
+// The style stretches that middle over the whole inside of the box, pixel by pixel, blending
+// each; a fill of the same colour blends the same pixels the same way at a fraction of the cost.
+const QColor& GroupFrameMiddle()
+{
+    static const QColor middle = [] {
+        const QImage image = GroupFramePicture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.width() <= 2 * kFrameEdge || image.height() <= 2 * kFrameEdge)
+            return QColor();
+        const QRgb first = reinterpret_cast<const QRgb*>(image.constScanLine(kFrameEdge))[kFrameEdge];
+        for (int y = kFrameEdge; y < image.height() - kFrameEdge; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = kFrameEdge; x < image.width() - kFrameEdge; ++x)
+                if (line[x] != first)
+                    return QColor();
+        }
+        // Only a colour that a fill turns back into exactly that pixel.
+        const QRgb straight = qUnpremultiply(first);
+        return qPremultiply(straight) == first ? QColor::fromRgba(straight) : QColor();
+    }();
+    return middle;
+}
+
+// The frame as the style lays its nine-part picture into `target`: corners as they are, edges
+// stretched along, the middle stretched over the rest.
+void DrawGroupFrame(QPainter& painter, const QRect& target, const QPixmap& frame)
+{
+    constexpr int e = kFrameEdge;
+    const QColor& middle = GroupFrameMiddle();
+    const int sourceWidth = frame.width() - 2 * e, sourceHeight = frame.height() - 2 * e;
+    const int width = target.width() - 2 * e, height = target.height() - 2 * e;
+    if (!middle.isValid() || width <= 0 || height <= 0 || painter.testRenderHint(QPainter::Antialiasing)) {
+        qDrawBorderPixmap(&painter, target, QMargins(e, e, e, e), frame);
+        return;
+    }
+    // The same parts, places and scales the style's drawing gives each, but the middle.
+    const qreal left = target.left() + e / 2.0, right = target.left() + target.width() - e / 2.0;
+    const qreal top = target.top() + e / 2.0, bottom = target.top() + target.height() - e / 2.0;
+    const qreal centreX = target.left() + e + width / 2.0, centreY = target.top() + e + height / 2.0;
+    const qreal alongX = qreal(width) / sourceWidth, alongY = qreal(height) / sourceHeight;
+    const int far = frame.width() - e, low = frame.height() - e;
+    using F = QPainter::PixmapFragment;
+    const F parts[] = {
+        F::create({left, top}, QRectF(0, 0, e, e)),
+        F::create({right, top}, QRectF(far, 0, e, e)),
+        F::create({left, bottom}, QRectF(0, low, e, e)),
+        F::create({right, bottom}, QRectF(far, low, e, e)),
+        F::create({centreX, top}, QRectF(e, 0, sourceWidth, e), alongX, 1),
+        F::create({centreX, bottom}, QRectF(e, low, sourceWidth, e), alongX, 1),
+        F::create({left, centreY}, QRectF(0, e, e, sourceHeight), 1, alongY),
+        F::create({right, centreY}, QRectF(far, e, e, sourceHeight), 1, alongY),
+    };
+    painter.drawPixmapFragments(parts, int(std::size(parts)), frame);
+    painter.fillRect(QRect(target.left() + e, target.top() + e, width, height), middle);
+}
+
 } // namespace
 
 void TGroupBox::paintEvent(QPaintEvent*)
@@ -588,7 +646,7 @@ void TGroupBox::paintEvent(QPaintEvent*)
                                   ? 0
                                   : qMax(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this), option.fontMetrics.height());
         const QRect box = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
-        qDrawBorderPixmap(&painter, box.adjusted(0, titleLine + kFrameTop, 0, 0), QMargins(6, 6, 6, 6), frame);
+        DrawGroupFrame(painter, box.adjusted(0, titleLine + kFrameTop, 0, 0), frame);
         option.subControls &= ~QStyle::SC_GroupBoxFrame;
     }
     painter.drawComplexControl(QStyle::CC_GroupBox, option);

@@ -97,6 +97,11 @@ void FinishLayoutOf(QWidget* root)
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    // Until the form has a window of its own, every font an element takes asks which screen the
+    // form is on, and Qt searches the screens for the form's place each time. With one screen
+    // the answer is known.
+    if (const QList<QScreen*> screens = QGuiApplication::screens(); screens.size() == 1)
+        setScreen(screens.first());
     setAttribute(Qt::WA_DeleteOnClose, false);
     ApplyFlags();
 }
