@@ -34,6 +34,7 @@ struct Xcb {
     decltype(&xcb_get_window_attributes) get_window_attributes = nullptr;
     decltype(&xcb_get_window_attributes_reply) get_window_attributes_reply = nullptr;
     decltype(&xcb_change_window_attributes) change_window_attributes = nullptr;
+    decltype(&xcb_unmap_window) unmap_window = nullptr;
     decltype(&xcb_get_input_focus) get_input_focus = nullptr;
     decltype(&xcb_get_input_focus_reply) get_input_focus_reply = nullptr;
     decltype(&xcb_flush) flush = nullptr;
@@ -78,6 +79,7 @@ Xcb* Load()
                     && Bind(core, "xcb_get_window_attributes", x->get_window_attributes)
                     && Bind(core, "xcb_get_window_attributes_reply", x->get_window_attributes_reply)
                     && Bind(core, "xcb_change_window_attributes", x->change_window_attributes)
+                    && Bind(core, "xcb_unmap_window", x->unmap_window)
                     && Bind(core, "xcb_get_input_focus", x->get_input_focus)
                     && Bind(core, "xcb_get_input_focus_reply", x->get_input_focus_reply)
                     && Bind(core, "xcb_get_setup", x->get_setup)
@@ -213,6 +215,36 @@ void ListenToProperties(Xcb* x, xcb_window_t w, bool on)
 
 class MappingFilter : public QAbstractNativeEventFilter {
 public:
+    // A window the program has hidden stays so, whatever the window manager does: xfwm4 may map
+    // back a modal window it was minimising when the program hid it meanwhile with its owner.
+    static void WithdrawIfHidden(xcb_window_t w)
+    {
+        Xcb* x = X();
+        QWindow* ours = nullptr;
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->handle() && xcb_window_t(window->winId()) == w)
+                ours = window;
+        if (!x || !ours || ours->isVisible())
+            return;
+        xcb_get_window_attributes_reply_t* reply =
+            x->get_window_attributes_reply(x->connection, x->get_window_attributes(x->connection, w), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        if (!viewable) // an old event: unmapped since
+            return;
+        // Withdrawn as the X conventions have it: the window manager hears of it either way.
+        x->unmap_window(x->connection, w);
+        xcb_unmap_notify_event_t e;
+        std::memset(&e, 0, sizeof e);
+        e.response_type = XCB_UNMAP_NOTIFY;
+        e.event = x->root;
+        e.window = w;
+        x->send_event(x->connection, 0, x->root,
+                      XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                      reinterpret_cast<const char*>(&e));
+        x->flush(x->connection);
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         if (type != "xcb_generic_event_t")
@@ -223,8 +255,10 @@ public:
         xcb_window_t w = 0;
         if (kind == XCB_PROPERTY_NOTIFY && !(event->response_type & 0x80)) // the server's own
             quiet.time = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
-        else if (kind == XCB_MAP_NOTIFY)
+        else if (kind == XCB_MAP_NOTIFY) {
             w = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            WithdrawIfHidden(w);
+        }
         else if (kind == XCB_UNMAP_NOTIFY)
             w = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
         Xcb* x = X();
