@@ -11,11 +11,13 @@
 #include <QResource>
 #include <QFile>
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 
 using namespace Pictures;
@@ -70,12 +72,40 @@ int IconImageIndex(const QString& resource, int iconSize, QSize* chosenSize = nu
     return best;
 }
 
+// The sizes of one line of the listing, "WxH[,WxH...]" in decimal digits; false where one is
+// not a size. Read byte by byte, without a copy: every line is checked once at start, and only
+// the lines asked for are read.
+bool ReadSizes(QByteArrayView rest, QList<QSize>* sizes)
+{
+    const char* at = rest.data();
+    const char* const end = at + rest.size();
+    const auto number = [&](int& value) {
+        const char* first = at;
+        value = 0;
+        while (at < end && *at >= '0' && *at <= '9' && at - first < 6)
+            value = value * 10 + (*at++ - '0');
+        return at > first && value > 0;
+    };
+    while (true) {
+        int w = 0, h = 0;
+        if (!number(w) || at == end || *at++ != 'x' || !number(h))
+            return false;
+        if (sizes)
+            *sizes << QSize(w, h);
+        if (at == end)
+            return true;
+        if (*at++ != ',')
+            return false;
+    }
+}
+
 // "NAME WxH[,WxH...]" a line; a line of any other shape, or with a size that is not one, is left
-// out. Read in place: the listing is read once at start, for the first picture laid out.
-QHash<QString, QList<QSize>> ParseListedSizes(QByteArrayView text)
+// out. Indexed in place, by the name's bytes: the listing is read once at start, for the first
+// picture laid out, and most of its lines are never asked for.
+QHash<QByteArrayView, QByteArrayView> IndexListedSizes(QByteArrayView text)
 {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    QHash<QString, QList<QSize>> listed;
+    QHash<QByteArrayView, QByteArrayView> listed;
     while (!text.isEmpty()) {
         qsizetype end = text.indexOf('\n');
         if (end < 0)
@@ -86,28 +116,10 @@ QHash<QString, QList<QSize>> ParseListedSizes(QByteArrayView text)
         while (gap < line.size() && !isSpace(line[gap]))
             ++gap;
         const QByteArrayView name = line.first(gap);
-        QByteArrayView rest = line.sliced(gap).trimmed();
-        if (name.isEmpty() || rest.isEmpty() || std::any_of(rest.begin(), rest.end(), isSpace))
+        const QByteArrayView rest = line.sliced(gap).trimmed();
+        if (name.isEmpty() || rest.isEmpty() || std::any_of(rest.begin(), rest.end(), isSpace) || !ReadSizes(rest, nullptr))
             continue;
-        QList<QSize> sizes;
-        while (true) {
-            qsizetype comma = rest.indexOf(',');
-            const QByteArrayView size = comma < 0 ? rest : rest.first(comma);
-            const qsizetype x = size.indexOf('x');
-            const QSize s = x < 0 || size.sliced(x + 1).contains('x')
-                                ? QSize()
-                                : QSize(size.first(x).toInt(), size.sliced(x + 1).toInt());
-            if (!s.isValid() || s.isEmpty()) {
-                sizes.clear();
-                break;
-            }
-            sizes << s;
-            if (comma < 0)
-                break;
-            rest = rest.sliced(comma + 1);
-        }
-        if (!sizes.isEmpty())
-            listed.insert(QString::fromUtf8(name), sizes);
+        listed.insert(name, rest);
     }
     return listed;
 }
@@ -119,27 +131,51 @@ QHash<QString, QList<QSize>> ParseListedSizes(QByteArrayView text)
 // laid out.
 QList<QSize> Pictures::ListedSizes(const QString& resource)
 {
+    struct Listing {
+        QByteArray bytes; // held where the listing could not be read in place
+        QHash<QByteArrayView, QByteArrayView> lines;
+    };
     static QMutex mutex;
-    static QHash<QString, QHash<QString, QList<QSize>>> folders;
+    static std::vector<std::pair<QString, Listing>> folders; // a folder or two
+
     const qsizetype slash = resource.lastIndexOf(QLatin1Char('/'));
     if (!resource.startsWith(QLatin1Char(':')) || slash < 1)
         return {};
+    const QStringView folder = QStringView(resource).first(slash);
     const QMutexLocker lock(&mutex);
-    const QString folder = resource.left(slash);
-    auto it = folders.find(folder);
+    auto it = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return folder == f.first; });
     if (it == folders.end()) {
-        QHash<QString, QList<QSize>> listed;
-        QFile index(folder + QStringLiteral(".sizes"));
+        Listing listing;
+        QFile index(folder.toString() + QStringLiteral(".sizes"));
         if (index.open(QIODevice::ReadOnly)) {
             // An uncompressed resource is mapped: read where it lies.
-            if (const uchar* at = index.map(0, index.size()))
-                listed = ParseListedSizes(QByteArrayView(at, index.size()));
-            else
-                listed = ParseListedSizes(index.readAll());
+            if (const uchar* at = index.map(0, index.size())) {
+                listing.lines = IndexListedSizes(QByteArrayView(at, index.size()));
+            } else {
+                listing.bytes = index.readAll();
+                listing.lines = IndexListedSizes(listing.bytes);
+            }
         }
-        it = folders.insert(folder, std::move(listed));
+        folders.emplace_back(folder.toString(), std::move(listing));
+        it = folders.end() - 1;
     }
-    return it->value(resource.mid(slash + 1));
+    // The name's bytes: a picture's name is plain ASCII, and is then copied without converting.
+    const QStringView shortName = QStringView(resource).sliced(slash + 1);
+    QVarLengthArray<char, 64> bytes;
+    QByteArray utf8;
+    QByteArrayView name;
+    if (std::all_of(shortName.begin(), shortName.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (QChar c : shortName)
+            bytes.append(char(c.unicode()));
+        name = QByteArrayView(bytes.data(), bytes.size());
+    } else {
+        utf8 = shortName.toUtf8();
+        name = utf8;
+    }
+    QList<QSize> sizes;
+    if (const auto line = it->second.lines.constFind(name); line != it->second.lines.cend())
+        ReadSizes(*line, &sizes);
+    return sizes;
 }
 
 namespace {
