@@ -1,5 +1,7 @@
 #include "Memory.h"
 
+#include <algorithm>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,11 +10,53 @@ namespace platform {
 
 void ShareOneArena() { mallopt(M_ARENA_MAX, 1); }
 
-void ReleaseFilePages(const void* start, unsigned long size)
+namespace {
+
+struct Segment {
+    unsigned long at = 0; // an address inside it, then its bounds
+    unsigned long first = 0, end = 0;
+};
+
+// The read-only loaded segment of the program (or of a library) that holds `at`, as whole pages
+// of its file's bytes.
+bool ReadOnlySegment(Segment& s)
+{
+    const auto visit = [](dl_phdr_info* info, size_t, void* data) {
+        auto& seg = *static_cast<Segment*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W))
+                continue;
+            const unsigned long lo = info->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_filesz;
+            if (seg.at >= lo && seg.at < hi) {
+                seg.first = lo;
+                seg.end = hi;
+                return 1;
+            }
+        }
+        return 0;
+    };
+    return dl_iterate_phdr(visit, &s) != 0;
+}
+
+} // namespace
+
+void ReleaseFilePages(const void* start, unsigned long size, unsigned long around)
 {
     const unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
     const auto at = reinterpret_cast<unsigned long>(start);
-    const unsigned long first = (at + page - 1) / page * page, end = (at + size) / page * page;
+    unsigned long first = (at + page - 1) / page * page, end = (at + size) / page * page;
+    if (around > 0) {
+        // The kernel maps whole cached blocks of the file around a page that is read: those
+        // read with these pages go too, as far as the segment's own pages reach.
+        Segment s;
+        s.at = at;
+        if (ReadOnlySegment(s)) {
+            const unsigned long lo = (s.first + page - 1) / page * page, hi = s.end / page * page;
+            first = std::max(lo, (at / around) * around);
+            end = std::min(hi, (at + size + around - 1) / around * around);
+        }
+    }
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }

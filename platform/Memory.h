@@ -10,6 +10,9 @@ void ShareOneArena();
 
 // Gives back the whole pages inside [start, start + size) of a read-only mapping of a file (the
 // program's own data): they leave memory and are read from the file again when next touched.
-void ReleaseFilePages(const void* start, unsigned long size);
+// With `around` (a power of two), the pages of the blocks of that size the range touches go too,
+// within the read-only segment of the program or library that holds them: those the kernel
+// mapped in with the range's own. Only for data whose neighbours nothing else holds at the time.
+void ReleaseFilePages(const void* start, unsigned long size, unsigned long around = 0);
 
 } // namespace platform

@@ -15,7 +15,9 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QFontInfo>
+#include <QPainter>
 #include <QPointer>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -29,6 +31,32 @@ namespace {
 struct Log {
     QStringList events;
 };
+
+// How many pages of a stored picture's pixels are mapped into this process now.
+int ResidentPages(const QResource& r)
+{
+    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+    if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    const auto first = reinterpret_cast<quintptr>(r.data()) / 4096, last = (reinterpret_cast<quintptr>(r.data()) + r.size() - 1) / 4096;
+    int resident = 0;
+    for (quintptr page = first; page <= last; ++page) {
+        quint64 entry = 0;
+        if (!pagemap.seek(qint64(page * 8)) || pagemap.read(reinterpret_cast<char*>(&entry), 8) != 8)
+            return -1;
+        resident += int(entry >> 63);
+    }
+    return resident;
+}
+
+// Draws pictures as a window does: every one of their pixels is read.
+void Draw(const QList<QPixmap>& pictures)
+{
+    QImage canvas(700, 500, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    for (const QPixmap& p : pictures)
+        painter.drawPixmap(0, 0, p);
+}
 
 TSpeedButton* MakeButton(QWidget* parent, const QString& name, QRect r, Log& log)
 {
@@ -71,6 +99,7 @@ private slots:
     void anchorsFollowTheClientHeight();
     void ticksAreHandledInsideModalLoops();
     void autoSizedPicturesTakeTheirDecodedSize();
+    void splashPicturesLeaveMemoryOnceGone();
     void groupFramesLookAsTheStyleDrawsThem();
     void speedButtonsLookAsTheStyleDrawsThem();
     void browserIsMadeWhenFirstShownOrDrawn();
@@ -400,6 +429,36 @@ void ToolkitTest::ticksAreHandledInsideModalLoops()
     QCOMPARE(result, int(TForm::mrCancel));
     QVERIFY(!dialog.isVisible());
     QVERIFY(limit.elapsed() < 5000);
+}
+
+// The splash's pictures are drawn in place from the program's pages; once no element holds them
+// those pages leave memory, and drawing the main window's pictures does not bring them back
+// (the kernel maps in whole cached blocks of the file around each page read).
+void ToolkitTest::splashPicturesLeaveMemoryOnceGone()
+{
+    const QResource frame(QStringLiteral(":/art.shown/frame_plain.bmp")), logo(QStringLiteral(":/art.shown/splash_logo@330x238.bmp"));
+    QVERIFY(frame.isValid() && logo.isValid());
+    {
+        const QList<QPixmap> splash = {LayoutPicture(QStringLiteral(":/art/frame_plain.jpg"), 32),
+                                       Pictures::SharedPicture(QStringLiteral(":/art/splash_logo.jpg"), 32, QSize(330, 238))};
+        Draw(splash);
+        QVERIFY(ResidentPages(frame) > frame.size() / 4096 / 2);
+        QVERIFY(ResidentPages(logo) > logo.size() / 4096 / 2);
+    }
+    Pictures::ReleaseUnusedPictures();
+    QCOMPARE(ResidentPages(frame), 0);
+    QCOMPARE(ResidentPages(logo), 0);
+    const QList<QPixmap> main = {LayoutPicture(QStringLiteral(":/art/title_bar.jpg"), 32),
+                                 LayoutPicture(QStringLiteral(":/art/tabs_system.jpg"), 32),
+                                 LayoutPicture(QStringLiteral(":/art/bottom_bar.jpg"), 32),
+                                 Pictures::SharedPicture(QStringLiteral(":/art/background.jpg"), 32, QSize(602, 352)),
+                                 Pictures::SharedPicture(QStringLiteral(":/art/border_left.jpg"), 32, QSize(28, 405)),
+                                 Pictures::SharedPicture(QStringLiteral(":/art/border_right.jpg"), 32, QSize(28, 405)),
+                                 LayoutPicture(QStringLiteral(":/art/corner_left.jpg"), 32),
+                                 LayoutPicture(QStringLiteral(":/art/corner_right.jpg"), 32)};
+    Draw(main);
+    QCOMPARE(ResidentPages(frame), 0);
+    QCOMPARE(ResidentPages(logo), 0);
 }
 
 void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()

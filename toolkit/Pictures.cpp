@@ -397,7 +397,10 @@ void ReleaseUnusedPictures()
         const auto span = inPlace.constFind(rows);
         if (span == inPlace.cend())
             continue;
-        platform::ReleaseFilePages(rows, static_cast<unsigned long>(*span));
+        // With them go the pages read in beside them, up to the largest block of a file the
+        // kernel maps in at once (a huge page's worth): the splash's pictures lie apart from the
+        // main window's, so those are no one else's at the time.
+        platform::ReleaseFilePages(rows, static_cast<unsigned long>(*span), 2ul << 20);
     }
 }
 

@@ -10,7 +10,8 @@
 // pixels[=WxH] also writes pixels/<name>[@WxH].bmp: the picture as the program shows it at start
 // (decoded from the written file, stretched to WxH where given; for an icon, its image of WxH),
 // stored so that it can be drawn in place with no decoding at all. later: that picture is shown
-// only after start (a lit state, another tab); the build stores it apart (see resources/).
+// only after start (a lit state, another tab); apart: it is shown at start only for a moment (the
+// splash's), its pages given back after; the build stores both apart (see resources/).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ QList<Entry> readManifest(const QString &path)
         e.source = fields[3];
         for (qsizetype i = 4; i < fields.size(); ++i) {
             const auto eq = fields[i].indexOf(u'=');
-            if (eq == 0 || (eq < 0 && fields[i] != u"pixels" && fields[i] != u"later"))
+            if (eq == 0 || (eq < 0 && fields[i] != u"pixels" && fields[i] != u"later" && fields[i] != u"apart"))
                 fail(QStringLiteral("%1:%2: bad option '%3'").arg(path).arg(lineNo).arg(fields[i]));
             if (eq < 0)
                 e.options[fields[i]] = QString();
