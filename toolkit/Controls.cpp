@@ -88,11 +88,7 @@ bool ReleaseBelongsElsewhere(QWidget* self, QMouseEvent* e)
 
 using namespace Pictures;
 
-TImage::TImage(QWidget* parent) : QLabel(parent)
-{
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setMouseTracking(true);
-}
+TImage::TImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
 TImage::~TImage()
 {
@@ -219,7 +215,7 @@ void TImage::mouseMoveEvent(QMouseEvent*) { emit MouseMove(); }
 void TImage::changeEvent(QEvent* e)
 {
     PassMouseWhenDisabled(this, e);
-    QLabel::changeEvent(e);
+    QWidget::changeEvent(e);
 }
 
 

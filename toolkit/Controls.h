@@ -44,8 +44,9 @@ QStringList TakeEarlyPictures();
 // A picture: JPEG, bitmap or icon from the resources, at its own size or stretched. With no
 // picture it paints nothing but still takes mouse events over its rectangle (a hover zone).
 // Pictures are decoded when first painted and shared between elements that show the same one,
-// so windows that are built but never shown cost no decoding.
-class TImage : public QLabel {
+// so windows that are built but never shown cost no decoding. It paints itself and holds no
+// text: a plain widget, not a label (a window has dozens of them, all built at start).
+class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ Picture WRITE setPicture)
     Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
