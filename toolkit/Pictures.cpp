@@ -11,7 +11,6 @@
 #include <QResource>
 #include <QFile>
 #include <QMutex>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <memory>
@@ -159,19 +158,7 @@ QList<QSize> Pictures::ListedSizes(const QString& resource)
         folders.emplace_back(folder.toString(), std::move(listing));
         it = folders.end() - 1;
     }
-    // The name's bytes: a picture's name is plain ASCII, and is then copied without converting.
-    const QStringView shortName = QStringView(resource).sliced(slash + 1);
-    QVarLengthArray<char, 64> bytes;
-    QByteArray utf8;
-    QByteArrayView name;
-    if (std::all_of(shortName.begin(), shortName.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        for (QChar c : shortName)
-            bytes.append(char(c.unicode()));
-        name = QByteArrayView(bytes.data(), bytes.size());
-    } else {
-        utf8 = shortName.toUtf8();
-        name = utf8;
-    }
+    const QByteArray name = QStringView(resource).sliced(slash + 1).toUtf8();
     QList<QSize> sizes;
     if (const auto line = it->second.lines.constFind(name); line != it->second.lines.cend())
         ReadSizes(*line, &sizes);
