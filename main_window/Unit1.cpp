@@ -451,13 +451,16 @@ void TForm1::Timer3Timer()
 
 void TForm1::Timer4Timer()
 {
-    const QTime now = platform::Now().time();
+    const QTime now = platform::NowLocal().time;
     Application->SetTitle(QStringLiteral("Кварлет   ") + platform::UserLongTimeFormat().Format(now));
 }
 
 void TForm1::Timer5Timer()
 {
-    const QDate today = platform::Now().date();
+    const QDate today = platform::NowLocal().date;
+    if (today == m_dateShown) // the line changes once a day; rebuilding it every second is waste
+        return;
+    m_dateShown = today;
     ui->Label7->setCaption(QStringLiteral(" Сьогодні: ") + QString::number(today.day()) + QStringLiteral(" число, ")
                            + QString::number(today.month()) + QStringLiteral("-го місяця, ")
                            + QString::number(today.year()) + QStringLiteral(" року  "));

@@ -3,6 +3,8 @@
 #include "Controls.h"
 #include "TForm.h"
 
+#include <QDate>
+
 #include <memory>
 
 namespace Ui {
@@ -176,6 +178,7 @@ private:
 
     // The window's elements by their names (ui->Image25, ui->ShellListView1, ...).
     std::unique_ptr<Ui::TForm1> ui;
+    QDate m_dateShown; // what the date line says
 };
 
 extern TForm1* Form1;

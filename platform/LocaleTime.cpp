@@ -1,6 +1,10 @@
 #include "LocaleTime.h"
 #include "TestSeams.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -149,13 +153,32 @@ QString LongTimeFormat::Format(const QTime& time) const
         if (hour == 0)
             hour = 12;
     }
-    const QString hours = leadingZero ? QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) : QString::number(hour);
-    const QString clock = hours + separator + QStringLiteral("%1").arg(time.minute(), 2, 10, QLatin1Char('0'))
-                          + separator + QStringLiteral("%1").arg(time.second(), 2, 10, QLatin1Char('0'));
-    if (!twelveHour)
-        return clock;
+    // Digit by digit into one buffer: the clock formats a time every second, and general number
+    // formatting costs many times this.
     const QString& designator = time.hour() < 12 ? amText : pmText;
-    return designatorFirst ? designator + u' ' + clock : clock + u' ' + designator;
+    QVarLengthArray<QChar, 48> out;
+    auto text = [&out](const QString& s) { out.append(s.constData(), s.size()); };
+    auto twoDigits = [&out](int v) {
+        out.append(QChar(u'0' + v / 10));
+        out.append(QChar(u'0' + v % 10));
+    };
+    if (twelveHour && designatorFirst) {
+        text(designator);
+        out.append(QChar(u' '));
+    }
+    if (leadingZero || hour >= 10)
+        twoDigits(hour);
+    else
+        out.append(QChar(u'0' + hour));
+    text(separator);
+    twoDigits(time.minute());
+    text(separator);
+    twoDigits(time.second());
+    if (twelveHour && !designatorFirst) {
+        out.append(QChar(u' '));
+        text(designator);
+    }
+    return QString(out.constData(), out.size());
 }
 
 // The default locale is the system's unless something sets another; reading it (rather than
@@ -171,6 +194,30 @@ const LongTimeFormat& UserLongTimeFormat()
 void ReloadUserLongTimeFormat() { g_user = LongTimeFormat::FromLocale(QLocale()); }
 
 QDateTime Now() { return g_now ? g_now() : QDateTime::currentDateTime(); }
+
+LocalTime NowLocal()
+{
+    if (g_now) {
+        const QDateTime t = g_now();
+        return {t.date(), t.time()};
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // Two readings in the same second (the clock and the date line tick together) share one
+    // conversion; the zone is looked at again for every new second, so a changed one shows at once.
+    static time_t lastSecond = -1;
+    static tm local{};
+    if (now.tv_sec != lastSecond) {
+        tzset();
+        if (!localtime_r(&now.tv_sec, &local)) {
+            const QDateTime t = QDateTime::currentDateTime();
+            return {t.date(), t.time()};
+        }
+        lastSecond = now.tv_sec;
+    }
+    return {QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+            QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(now.tv_nsec / 1000000))};
+}
 
 void SetNowSource(NowSource source) { g_now = std::move(source); }
 

@@ -38,4 +38,12 @@ void ReloadUserLongTimeFormat();
 // The current local date and time; tests fix it through TestSeams.h.
 QDateTime Now();
 
+// The same clock read as a plain local date and time, without a QDateTime: what the clock and the
+// date line ask for every second.
+struct LocalTime {
+    QDate date;
+    QTime time;
+};
+LocalTime NowLocal();
+
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 using platform::LongTimeFormat;
 
 class TestLocaleTime : public QObject {
@@ -16,6 +18,8 @@ private slots:
     void handMadeFormat_data();
     void handMadeFormat();
     void clockSeam();
+    void localClockFollowsTheZone_data();
+    void localClockFollowsTheZone();
 };
 
 void TestLocaleTime::fromLocale_data()
@@ -143,10 +147,51 @@ void TestLocaleTime::clockSeam()
     const QDateTime fixed(QDate(2008, 6, 13), QTime(9, 5, 7));
     platform::SetNowSource([fixed] { return fixed; });
     QCOMPARE(platform::Now(), fixed);
+    QCOMPARE(platform::NowLocal().date, fixed.date());
+    QCOMPARE(platform::NowLocal().time, fixed.time());
     platform::SetNowSource({});
     const QDateTime now = platform::Now();
     QVERIFY(qAbs(now.secsTo(QDateTime::currentDateTime())) <= 1);
     QVERIFY(now.date() != fixed.date());
+}
+
+void TestLocaleTime::localClockFollowsTheZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("offsetSeconds");
+    // POSIX zone strings: no zone database needed; the sign is west-positive
+    QTest::newRow("UTC") << QByteArray("UTC0") << 0;
+    QTest::newRow("half-hour east") << QByteArray("IST-5:30") << 5 * 3600 + 1800;
+    QTest::newRow("west, across the date line from the east") << QByteArray("BIT12") << -12 * 3600;
+    QTest::newRow("far east") << QByteArray("LINT-14") << 14 * 3600;
+}
+
+// The plain local reading matches the system's local time, and a zone changed while the program
+// runs shows from the next second on.
+void TestLocaleTime::localClockFollowsTheZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, offsetSeconds);
+    const QByteArray saved = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    platform::SetNowSource({});
+    platform::NowLocal(); // a reading under the previous zone, in this very second
+    qputenv("TZ", zone);
+    // the next second: a reading is shared only within one second
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second)
+        QTest::qSleep(10);
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const platform::LocalTime local = platform::NowLocal();
+    const QDateTime expected = utc.addSecs(offsetSeconds);
+    const QDateTime read(local.date, local.time, Qt::UTC);
+    if (hadZone)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QVERIFY2(qAbs(read.secsTo(expected)) <= 1, qPrintable(read.toString(Qt::ISODate) + " against "
+                                                            + expected.toString(Qt::ISODate)));
 }
 
 QTEST_GUILESS_MAIN(TestLocaleTime)
