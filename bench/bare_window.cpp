@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTime>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -52,6 +54,19 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "text") {
         auto* label = new QLabel(QStringLiteral("Мій компютер"), &w);
         label->move(40, 40);
+    }
+    // "clock": the one-label window as a clock that never ends, its title (what a taskbar shows)
+    // rewritten every second: the peer of the idle benchmark, what one wake-up a second costs a Qt
+    // program that does next to nothing.
+    if (argc > 1 && QByteArray(argv[1]) == "clock") {
+        auto* label = new QLabel(QStringLiteral("Мій компютер"), &w);
+        label->move(40, 40);
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &w,
+                         [&w] { w.setWindowTitle(QTime::currentTime().toString(QStringLiteral("H:mm:ss"))); });
+        tick.start(1000);
+        w.show();
+        return app.exec();
     }
     FirstPaint probe;
     w.installEventFilter(&probe);

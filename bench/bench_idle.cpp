@@ -1,6 +1,6 @@
 // The program at rest: the real program started, left alone for a while (no input at all), and
 // how often it woke up and how much CPU it took meanwhile.
-//   bench_idle [SECONDS [PROGRAM]]
+//   bench_idle [SECONDS [PROGRAM [ARGUMENTS...]]]
 // Wake-ups are voluntary context switches (/proc/PID/task/*/status), every thread counted; the
 // main thread's alone is printed too. CPU is user + system time (/proc/PID/task/*/schedstat, in
 // nanoseconds; /proc/PID/stat's ticks printed beside). The first seconds after the start are not
@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -109,12 +110,15 @@ int main(int argc, char** argv)
     }
     const double settle = 5.0; // start-up and the first ticks are not what is measured
 
-    char* args[] = {program.data(), nullptr};
+    std::vector<char*> args{program.data()};
+    for (int i = 3; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args, environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", program.c_str());
         return 1;
     }

@@ -1,14 +1,17 @@
 #!/bin/bash
 # The program at rest, in one run: offscreen, then as itself on an X desktop (a virtual X server,
 # the Openbox window manager and the tint2 panel showing its taskbar entry). Each is measured by
-# bench_idle (wake-ups of every thread and CPU, after the start-up) and printed with its targets.
+# bench_idle (wake-ups of every thread and CPU, after the start-up) and printed with its targets,
+# and beside it the peer measured the same way just after: a one-label Qt window that writes the
+# time in its title every second (bare_window clock), what a single wake-up a second costs any Qt program here.
 #   bench/bench_idle.sh BUILD_DIR [SECONDS]   (60 s each unless told)
 set -euo pipefail
 build=${1:?build folder}
 seconds=${2:-60}
 bin="$build/bench/bench_idle"
 program="$build/app/kvarlet"
-[ -x "$bin" ] && [ -x "$program" ] || { echo "build bench_idle and kvarlet first" >&2; exit 1; }
+peer="$build/bench/bare_window"
+[ -x "$bin" ] && [ -x "$program" ] && [ -x "$peer" ] || { echo "build bench_idle, bare_window and kvarlet first" >&2; exit 1; }
 for tool in Xvfb openbox tint2 xprop; do
     command -v "$tool" >/dev/null || { echo "$tool is needed for the desktop run" >&2; exit 1; }
 done
@@ -27,6 +30,11 @@ run() { # label, then the environment's changes: prints bench_idle's lines and k
     shift
     echo "== $label"
     env "$@" "$bin" "$seconds" "$program" 2>&1 | grep -v '^QStandardPaths' | tee "$work/$label.out" | sed 's/^/   /'
+    env "$@" "$bin" "$seconds" "$peer" clock 2>&1 | grep -v '^QStandardPaths' >"$work/$label.peer"
+    local ours theirs
+    ours=$(sed -n 's/^CPU: \([0-9.]*\) %.*/\1/p' "$work/$label.out")
+    theirs=$(sed -n 's/^CPU: \([0-9.]*\) %.*/\1/p' "$work/$label.peer")
+    awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "   peer (one-label window, the time in its title): CPU %.4f %%; the program %.2fx of it\n", b, a / b }'
 }
 
 run offscreen QT_QPA_PLATFORM=offscreen
