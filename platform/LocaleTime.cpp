@@ -193,8 +193,6 @@ const LongTimeFormat& UserLongTimeFormat()
 
 void ReloadUserLongTimeFormat() { g_user = LongTimeFormat::FromLocale(QLocale()); }
 
-QDateTime Now() { return g_now ? g_now() : QDateTime::currentDateTime(); }
-
 LocalTime NowLocal()
 {
     if (g_now) {
@@ -205,8 +203,8 @@ LocalTime NowLocal()
     clock_gettime(CLOCK_REALTIME, &now);
     // Two readings in the same second (the clock and the date line tick together) share one
     // conversion; the zone is looked at again for every new second, so a changed one shows at once.
-    static time_t lastSecond = -1;
-    static tm local{};
+    thread_local time_t lastSecond = -1;
+    thread_local tm local{};
     if (now.tv_sec != lastSecond) {
         tzset();
         if (!localtime_r(&now.tv_sec, &local)) {

@@ -35,11 +35,8 @@ struct LongTimeFormat {
 const LongTimeFormat& UserLongTimeFormat();
 void ReloadUserLongTimeFormat();
 
-// The current local date and time; tests fix it through TestSeams.h.
-QDateTime Now();
-
-// The same clock read as a plain local date and time, without a QDateTime: what the clock and the
-// date line ask for every second.
+// The current local date and time, read without a QDateTime (the clock and the date line ask
+// every second); tests fix it through TestSeams.h.
 struct LocalTime {
     QDate date;
     QTime time;

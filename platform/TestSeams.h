@@ -19,7 +19,7 @@ void SetChangeDirFault(ChangeDirFault fault);
 // takes the name with a link or a placeholder first).
 void SetNoReplaceRenameRefused(bool refused);
 
-// The source of Now(); an empty source restores the system clock.
+// The source of NowLocal(); an empty source restores the system clock.
 using NowSource = std::function<QDateTime()>;
 void SetNowSource(NowSource source);
 

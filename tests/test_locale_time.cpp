@@ -146,11 +146,11 @@ void TestLocaleTime::clockSeam()
 {
     const QDateTime fixed(QDate(2008, 6, 13), QTime(9, 5, 7));
     platform::SetNowSource([fixed] { return fixed; });
-    QCOMPARE(platform::Now(), fixed);
     QCOMPARE(platform::NowLocal().date, fixed.date());
     QCOMPARE(platform::NowLocal().time, fixed.time());
     platform::SetNowSource({});
-    const QDateTime now = platform::Now();
+    const platform::LocalTime read = platform::NowLocal();
+    const QDateTime now(read.date, read.time);
     QVERIFY(qAbs(now.secsTo(QDateTime::currentDateTime())) <= 1);
     QVERIFY(now.date() != fixed.date());
 }
