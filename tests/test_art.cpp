@@ -276,22 +276,26 @@ void TestArt::storedPixelsAreTheShownPicture()
         decoded = reader.read();
     }
     QVERIFY(!decoded.isNull());
-    // as a pixmap holds it: opaque, or premultiplied where it has transparency
-    const QImage::Format format = decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    decoded = decoded.convertToFormat(format);
-
-    if (format == QImage::Format_RGB32) {
-        const QImage stored(pixels, "bmp"); // an ordinary top-down 32-bit bitmap
-        QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), decoded);
-    }
+    // premultiplied where it has transparency, as a pixmap holds it; an opaque one in three
+    // bytes a pixel, which the pixmap keeps as it is
+    const bool alpha = decoded.hasAlphaChannel();
+    const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
+    decoded = decoded.convertToFormat(alpha ? format : QImage::Format_RGB32);
 
     const QImage shown = Pictures::LoadPicture(picture, icon ? stretchedTo.width() : 32, icon ? QSize() : stretchedTo);
     QCOMPARE(shown.format(), format);
-    QCOMPARE(shown, decoded);
+    QCOMPARE(shown.convertToFormat(decoded.format()), decoded);
     const QResource r(pixels);
     const auto *begin = r.data(), *end = r.data() + r.size();
     QVERIFY2(shown.constBits() > begin && shown.constBits() + shown.sizeInBytes() <= end, "a decoded copy, not the stored pixels");
     QCOMPARE(quintptr(shown.constBits()) % 4, quintptr(0));
+    const int rowBytes = shown.width() * (alpha ? 4 : 3);
+    QCOMPARE(shown.bytesPerLine(), (rowBytes + 3) / 4 * 4);
+    QVERIFY(r.size() < shown.sizeInBytes() + 80); // the pixels and a header, nothing more
+    // drawn as it is, no copy made for the pixmap
+    const QPixmap pixmap = Pictures::ToPixmap(shown);
+    QCOMPARE(pixmap.toImage().constBits(), shown.constBits());
+    QCOMPARE(pixmap.toImage().convertToFormat(decoded.format()), decoded);
 }
 
 // The style's group frame is drawn from the copy stored at build time, in place, only while it
@@ -559,5 +563,5 @@ void TestArt::litMenuItemLinesUpWithItsMenu()
     QVERIFY(bright > 10);
 }
 
-QTEST_GUILESS_MAIN(TestArt)
+QTEST_MAIN(TestArt)
 #include "test_art.moc"

@@ -421,7 +421,7 @@ void TSpeedButton::setPicture(const QString& resource)
 {
     m_picture = resource;
     QImage img = LoadPicture(resource, 32);
-    setIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
+    setIcon(img.isNull() ? QIcon() : QIcon(Pictures::ToPixmap(img)));
     if (!img.isNull()) {
         setIconSize(img.size());
         setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);

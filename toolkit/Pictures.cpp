@@ -244,23 +244,30 @@ QImage StoredPixels(const QString& resource, QSize scaledTo)
 QImage PixelsAt(const QString& stored, QSize scaledTo)
 {
     const QByteArrayView d = StoredBytes(stored);
-    // 'BM', then a 32-bit top-down image with its rows at the offset the header gives: opaque, or
-    // with alpha bit fields (6) premultiplied, as a pixmap holds it.
+    // 'BM', then a top-down image with its rows at the offset the header gives: opaque in three
+    // bytes a pixel (red, green, blue, as bit fields (3) say), or in four with alpha bit fields
+    // (6), premultiplied as a pixmap holds it.
     auto le32 = [&](qsizetype i) { return qint32(quint32(uchar(d[i])) | quint32(uchar(d[i + 1])) << 8 | quint32(uchar(d[i + 2])) << 16 | quint32(uchar(d[i + 3])) << 24); };
-    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || le32(26) != (32 << 16 | 1) || (le32(30) != 0 && le32(30) != 6))
+    if (d.size() < 66 || d[0] != 'B' || d[1] != 'M')
         return {};
-    const bool alpha = le32(30) == 6;
+    const bool alpha = le32(26) == (32 << 16 | 1) && le32(30) == 6;
+    const bool opaque = le32(26) == (24 << 16 | 1) && le32(30) == 3 && le32(54) == 0x0000ff && le32(58) == 0x00ff00
+                        && le32(62) == 0xff0000;
+    if (!alpha && !opaque)
+        return {};
     const qint32 offset = le32(10), w = le32(18), h = -le32(22);
-    if (w <= 0 || h <= 0 || offset < 54 || qint64(offset) + qint64(w) * h * 4 > d.size()
-        || (scaledTo.isValid() && scaledTo != QSize(w, h)))
+    if (w <= 0 || h <= 0 || w > (1 << 16) || h > (1 << 16) || offset < 66 || (scaledTo.isValid() && scaledTo != QSize(w, h)))
+        return {};
+    const qsizetype stride = alpha ? qsizetype(w) * 4 : (qsizetype(w) * 3 + 3) & ~qsizetype(3);
+    if (qint64(offset) + stride * h > d.size())
         return {};
     const auto* rows = reinterpret_cast<const uchar*>(d.data()) + offset;
-    const QImage image(rows, w, h, qsizetype(w) * 4, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage image(rows, w, h, stride, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
     // Rows off a four-byte boundary cannot be drawn in place.
     if (reinterpret_cast<quintptr>(rows) % 4 != 0)
         return image.copy();
     const QMutexLocker lock(&inPlaceMutex);
-    inPlace.insert(rows, qsizetype(w) * h * 4);
+    inPlace.insert(rows, stride * h);
     return image;
 }
 
@@ -317,6 +324,14 @@ QImage StoredCopy(const QString& resource, const QString& stored)
         || quint16(uchar(copy[6]) | uchar(copy[7]) << 8) != qChecksum(original))
         return {};
     return PixelsAt(stored, QSize());
+}
+
+QPixmap ToPixmap(QImage image)
+{
+    if (image.isNull())
+        return {};
+    const Qt::ImageConversionFlags flags = image.format() == QImage::Format_RGB888 ? Qt::NoFormatConversion : Qt::AutoColor;
+    return QPixmap::fromImage(std::move(image), flags);
 }
 
 QString DoubleSizeVariant(const QString& resource)
@@ -417,7 +432,7 @@ QPixmap SharedPicture(const QString& resource, int iconSize, QSize scaledTo, qre
         std::optional<QImage> img = Prefetch::TakePicture(key);
         if (!img)
             img = LoadPicture(resource, iconSize, scaledTo, ratio);
-        it = cache.insert(key, img->isNull() ? QPixmap() : QPixmap::fromImage(std::move(*img)));
+        it = cache.insert(key, ToPixmap(std::move(*img)));
     }
     return *it;
 }

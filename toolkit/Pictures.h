@@ -21,6 +21,9 @@ QImage LoadPicture(const QString& resource, int iconSize, QSize scaledTo = QSize
 // the file it was made from in its header's reserved bytes), drawn in place; null where there is
 // none or it was made from another file.
 QImage StoredCopy(const QString& resource, const QString& stored);
+// A picture as a pixmap: stored pixels of three bytes a pixel stay as they are, drawn in place
+// (made four, they would be a copy in memory); any other is made ready to draw as Qt does.
+QPixmap ToPixmap(QImage image);
 // The double-size variant of a picture, or an empty string where there is none.
 QString DoubleSizeVariant(const QString& resource);
 

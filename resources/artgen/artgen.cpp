@@ -287,23 +287,32 @@ QByteArray ico(const QList<QImage> &images)
     return head + body;
 }
 
-// 32-bit rows top down (a negative height), as a 32-bit image lies in memory: BGRX for an opaque
-// picture; for one with transparency BGRA premultiplied, as a pixmap holds it, marked by alpha
-// bit fields. Two bytes after the headers put the rows at a multiple of four from the file's start.
+// Rows top down (a negative height), as the image the program draws lies in memory. An opaque
+// picture: three bytes a pixel, red, green and blue in that order (bit fields say so), each row
+// padded to a multiple of four bytes. One with transparency: BGRA premultiplied, as a pixmap
+// holds it, marked by alpha bit fields. Two bytes after the headers put the rows at a multiple
+// of four from the file's start.
 QByteArray shownPixels(const QImage &shown)
 {
     const bool alpha = shown.hasAlphaChannel();
-    const QImage image = shown.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage image = shown.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
+    const int rowBytes = image.width() * (alpha ? 4 : 3), stride = (rowBytes + 3) & ~3;
     QByteArray pixels;
-    for (int y = 0; y < image.height(); ++y)
-        pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+    for (int y = 0; y < image.height(); ++y) {
+        pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), rowBytes);
+        pixels.append(QByteArray(stride - rowBytes, '\0'));
+    }
     QByteArray info;
-    putInfoHeader(info, image.width(), -image.height(), 32, alpha ? 6 : 0, quint32(pixels.size()), 0);
+    putInfoHeader(info, image.width(), -image.height(), alpha ? 32 : 24, alpha ? 6 : 3, quint32(pixels.size()), 0);
     if (alpha) { // BI_ALPHABITFIELDS: red, green, blue and alpha masks
         put32(info, 0x00ff0000);
         put32(info, 0x0000ff00);
         put32(info, 0x000000ff);
         put32(info, 0xff000000);
+    } else { // BI_BITFIELDS: red in the first byte, blue in the last
+        put32(info, 0x000000ff);
+        put32(info, 0x0000ff00);
+        put32(info, 0x00ff0000);
     }
     info.append(QByteArray(2, '\0'));
     return bmpFile(info, pixels);
