@@ -2,10 +2,10 @@
 # Rewrites app/startup.order: the program's own functions that run from its start to the first
 # few ticks of its clock, and when it ends right after showing itself (as the start-up benchmark
 # has it do), which the link lays side by side so that starting maps the pages of these few
-# instead of nearly all of the program's code. Run after a change that moves much of
-# what start-up runs; a stale list costs memory, never correctness (a name that no longer exists
-# is skipped by the link). Needs valgrind; uses a virtual display too where Xvfb is installed.
-#   scripts/startup-order.sh [build-dir]
+# instead of nearly all of the program's code. Run after a change that moves much of what
+# start-up runs; a stale list costs memory, never correctness (a name that no longer exists is
+# skipped by the link). Needs valgrind; uses a virtual display too where Xvfb is installed.
+#   scripts/startup-order.sh [build-dir]       (KV_KEEP=1 keeps the profiles and says where)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -44,9 +44,9 @@ if command -v Xvfb >/dev/null; then
 fi
 
 # Every function of the program's own file with a cost, by its linked name (valgrind names no
-# file for code it finds outside .text, such as the code laid out by an earlier order). A constructor or
-# destructor runs under its complete-object name (C1, D1) but lives in the section of the
-# base-object one (C2, D2): both are listed.
+# file for code it finds outside .text, such as the code an earlier order laid out). A
+# constructor or destructor runs under its complete-object name (C1, D1) but lives in the section
+# of the base-object one (C2, D2): both are listed.
 for f in "$work"/*.out*; do
   awk '
     function named(kind, v,   id, rest) {
