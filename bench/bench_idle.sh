@@ -3,7 +3,8 @@
 # the Openbox window manager and the tint2 panel showing its taskbar entry). Each is measured by
 # bench_idle (wake-ups of every thread and CPU, after the start-up) and printed with its targets,
 # and beside it the peer measured the same way just after: a one-label Qt window that writes the
-# time in its title every second (bare_window clock), what a single wake-up a second costs any Qt program here.
+# time in its title every second (bare_window clock), what one wake-up a second costs any Qt
+# program here.
 #   bench/bench_idle.sh BUILD_DIR [SECONDS]   (60 s each unless told)
 set -euo pipefail
 build=${1:?build folder}

@@ -321,11 +321,8 @@ void SetCaption(QWindow* window, const QString& text)
     // One space: a caption with nothing to read, which no window manager replaces.
     const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
     // The legacy name in UTF-8 too, as Qt writes its own: a STRING could hold Latin-1 only.
-    // Looked up once: the clock writes the caption every second.
-    static const xcb_atom_t name = Atom(x, "_NET_WM_NAME");
-    static const xcb_atom_t utf8String = Atom(x, "UTF8_STRING");
-    for (xcb_atom_t property : {name, xcb_atom_t(XCB_ATOM_WM_NAME)})
-        x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), property, utf8String, 8,
+    for (xcb_atom_t property : {Atom(x, "_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME)})
+        x->change_property(x->connection, XCB_PROP_MODE_REPLACE, Id(window), property, Atom(x, "UTF8_STRING"), 8,
                            uint32_t(utf8.size()), utf8.constData());
 }
 
