@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSet>
+#include <QThreadPool>
 #include <QtEndian>
 #include <QResource>
 #include <QtTest>
 
+#include "Controls.h"
 #include "Pictures.h"
 
 #include <cmath>
@@ -202,6 +204,7 @@ private slots:
     void storedPixelsAreTheShownPicture_data();
     void storedPixelsAreTheShownPicture();
     void otherSizesAreDecoded();
+    void tallPictureDrawnOnItsOwnThread();
     void groupFrameIsTheStylesPicture();
     void kindAndSize_data();
     void kindAndSize();
@@ -314,6 +317,32 @@ void TestArt::groupFrameIsTheStylesPicture()
     // made from another file: not taken
     QVERIFY(Pictures::StoredCopy(QStringLiteral(":/art.sizes"), stored).isNull());
     QVERIFY(Pictures::StoredCopy(picture, QStringLiteral(":/art.shown/none.bmp")).isNull());
+}
+
+// A tall opaque picture, three bytes a pixel, is drawn where it is painted: whole, Qt hands its
+// rows to threads it starts for them, which costs a start-up more than the rows do.
+void TestArt::tallPictureDrawnOnItsOwnThread()
+{
+    const QString background = QStringLiteral(":/art/background.jpg");
+    const QImage stored = Pictures::LoadPicture(background, 32, QSize(602, 352));
+    QCOMPARE(stored.format(), QImage::Format_RGB888);
+    TImage image;
+    image.setStretch(true);
+    image.resize(stored.size());
+    image.setPicture(background);
+    QThreadPool::globalInstance()->waitForDone(); // no idle threads left to take the rows unseen
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    const QImage drawn = image.grab().toImage();
+    QCOMPARE(threads(), before);
+    QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32), stored.convertToFormat(QImage::Format_RGB32));
+    // a part exposed again is drawn the same
+    QImage part(stored.size(), QImage::Format_RGB32);
+    part.fill(Qt::black);
+    image.render(&part, QPoint(0, 100), QRegion(0, 100, 602, 150));
+    QCOMPARE(part.copy(0, 100, 602, 150), stored.convertToFormat(QImage::Format_RGB32).copy(0, 100, 602, 150));
 }
 
 // Only the size stored is drawn from the stored pixels; a window stretched otherwise (the main

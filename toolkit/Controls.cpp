@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <QFile>
@@ -180,7 +181,7 @@ void TImage::setAutoSize(bool on)
         resize(SourceSize());
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* e)
 {
     const QPixmap& pm = Pixmap();
     if (pm.isNull())
@@ -189,8 +190,20 @@ void TImage::paintEvent(QPaintEvent*)
     if (m_stretch && pm.deviceIndependentSize().toSize() != size()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), pm);
-    } else {
-        painter.drawPixmap(0, 0, pm); // at its own size; what falls outside is cut off
+        return;
+    }
+    // At its own size; what falls outside is cut off. Three-byte pixels have no blit of their own:
+    // drawn whole, Qt hands a tall picture's rows to its thread pool, starting threads and waiting
+    // for them, which costs more than the rows. Bands short enough to stay on this thread do not.
+    constexpr int kBand = 64;
+    const QRect shown = e->rect() & QRect(QPoint(0, 0), pm.deviceIndependentSize().toSize());
+    if (pm.depth() != 24 || pm.devicePixelRatio() != 1 || shown.height() <= kBand) {
+        painter.drawPixmap(0, 0, pm);
+        return;
+    }
+    for (int top = shown.top(); top <= shown.bottom(); top += kBand) {
+        const QRect band(shown.left(), top, shown.width(), std::min(kBand, shown.bottom() + 1 - top));
+        painter.drawPixmap(band, pm, band);
     }
 }
 
