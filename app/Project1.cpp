@@ -58,7 +58,16 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& afterStartUp
 {
     platform::ShareOneArena();
     Prefetch::StartFontConfiguration(); // meanwhile the application object is made
+    // Qt's GLib loop is woken by a system call for every event posted to it, some two hundred
+    // while the windows are built; nothing here runs on GLib's loop (GIO is called and answers
+    // at once), and Qt's own loop is woken once until it runs. Asked for only while the
+    // application is made, so that no program started from here inherits it.
+    const bool ownLoop = !qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (ownLoop)
+        qputenv("QT_NO_GLIB", "1");
     QApplication qapp(argc, argv);
+    if (ownLoop)
+        qunsetenv("QT_NO_GLIB");
     QApplication::setApplicationName(QStringLiteral("kvarlet"));
     QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("kvarlet"));
