@@ -61,4 +61,16 @@ void ReleaseFilePages(const void* start, unsigned long size, unsigned long aroun
         madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
+void PopulateWritable(void* start, unsigned long size)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14; older headers lack it
+#endif
+    const unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<unsigned long>(start);
+    const unsigned long first = (at + page - 1) / page * page, end = (at + size) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); // EINVAL on older kernels
+}
+
 } // namespace platform

@@ -15,4 +15,9 @@ void ShareOneArena();
 // mapped in with the range's own. Only for data whose neighbours nothing else holds at the time.
 void ReleaseFilePages(const void* start, unsigned long size, unsigned long around = 0);
 
+// Maps in now, in one call, the whole pages inside [start, start + size) of writable memory that
+// is about to be written throughout: page by page, the first write to each traps into the kernel,
+// which costs several times more. A kernel without the call leaves the pages to be faulted in.
+void PopulateWritable(void* start, unsigned long size);
+
 } // namespace platform

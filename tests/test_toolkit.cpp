@@ -10,6 +10,7 @@
 #include "FontMapping.h"
 #include "Ticks.h"
 
+#include <QBackingStore>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -32,13 +33,12 @@ struct Log {
     QStringList events;
 };
 
-// How many pages of a stored picture's pixels are mapped into this process now.
-int ResidentPages(const QResource& r)
+// How many of the pages from `first` to `last` are mapped into this process now.
+int ResidentPages(quintptr first, quintptr last)
 {
     QFile pagemap(QStringLiteral("/proc/self/pagemap"));
     if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -1;
-    const auto first = reinterpret_cast<quintptr>(r.data()) / 4096, last = (reinterpret_cast<quintptr>(r.data()) + r.size() - 1) / 4096;
     int resident = 0;
     for (quintptr page = first; page <= last; ++page) {
         quint64 entry = 0;
@@ -47,6 +47,13 @@ int ResidentPages(const QResource& r)
         resident += int(entry >> 63);
     }
     return resident;
+}
+
+// How many pages of a stored picture's pixels are mapped in now.
+int ResidentPages(const QResource& r)
+{
+    const auto at = reinterpret_cast<quintptr>(r.data());
+    return ResidentPages(at / 4096, (at + quintptr(r.size()) - 1) / 4096);
 }
 
 // Draws pictures as a window does: every one of their pixels is read.
@@ -100,6 +107,7 @@ private slots:
     void ticksAreHandledInsideModalLoops();
     void autoSizedPicturesTakeTheirDecodedSize();
     void splashPicturesLeaveMemoryOnceGone();
+    void windowPictureIsMappedInWhenShown();
     void groupFramesLookAsTheStyleDrawsThem();
     void speedButtonsLookAsTheStyleDrawsThem();
     void browserIsMadeWhenFirstShownOrDrawn();
@@ -459,6 +467,27 @@ void ToolkitTest::splashPicturesLeaveMemoryOnceGone()
     Draw(main);
     QCOMPARE(ResidentPages(frame), 0);
     QCOMPARE(ResidentPages(logo), 0);
+}
+
+// A window's picture in memory is made and mapped in whole when the window is shown, before its
+// first paint writes every page of it; the paint then fills that same picture.
+void ToolkitTest::windowPictureIsMappedInWhenShown()
+{
+    TForm form;
+    form.resize(640, 480);
+    form.show();
+    QBackingStore* store = form.backingStore();
+    QVERIFY(store && store->paintDevice());
+    QCOMPARE(store->paintDevice()->devType(), int(QInternal::Image));
+    const auto* image = static_cast<const QImage*>(store->paintDevice());
+    QCOMPARE(image->size(), form.size() * form.devicePixelRatio());
+    const uchar* bits = image->constBits();
+    const auto at = reinterpret_cast<quintptr>(bits);
+    const quintptr first = (at + 4095) / 4096, last = (at + quintptr(image->sizeInBytes())) / 4096 - 1;
+    QCOMPARE(ResidentPages(first, last), int(last - first + 1));
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.repaint();
+    QCOMPARE(static_cast<const QImage*>(store->paintDevice())->constBits(), bits);
 }
 
 void ToolkitTest::autoSizedPicturesTakeTheirDecodedSize()

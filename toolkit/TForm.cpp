@@ -6,7 +6,9 @@
 #include "Wayland.h"
 #include "WindowSystem.h"
 
+#include "Memory.h"
 #include <QAbstractScrollArea>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -418,6 +420,26 @@ void TForm::showEvent(QShowEvent* e)
         }
     }
     QWidget::showEvent(e);
+    PrepareBackingStore();
+}
+
+void TForm::PrepareBackingStore()
+{
+    // The window's first paint fills its whole picture in memory, touching each page of it for
+    // the first time; made at its size now and mapped in at once, the paint finds it ready.
+    // Only where the picture is made when the store is sized: on Wayland it is made, buffer by
+    // buffer, as painting begins, and asking for it earlier reaches a buffer not yet there.
+    static const bool sizedStore = WindowSystem::IsX11() || QGuiApplication::platformName() == u"offscreen";
+    QBackingStore* store = backingStore();
+    if (!sizedStore || !store || size().isEmpty())
+        return;
+    if (store->size() != size())
+        store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    const auto* image = static_cast<const QImage*>(device);
+    platform::PopulateWritable(const_cast<uchar*>(image->constBits()), static_cast<unsigned long>(image->sizeInBytes()));
 }
 
 void TForm::hideEvent(QHideEvent* e)

@@ -101,6 +101,7 @@ private:
     // What the window manager is told before each mapping: no taskbar entry of its own, border
     // icons, caption.
     void PrepareNativeWindow();
+    void PrepareBackingStore();
 
     TBorderStyle m_border = bsSizeable;
     TPosition m_position = poDesigned;
