@@ -57,6 +57,9 @@ void ShutDown()
 int ProgramMain(int argc, char** argv, const std::function<void()>& afterStartUp)
 {
     platform::ShareOneArena();
+    // Start-up allocates well over this before the first paint; its pages mapped in at once
+    // spare a trap into the kernel for each.
+    platform::PrepareHeap(768ul << 10);
     Prefetch::StartFontConfiguration(); // meanwhile the application object is made
     // Qt's GLib loop is woken by a system call for every event posted to it, some two hundred
     // while the windows are built; nothing here runs on GLib's loop (GIO is called and answers

@@ -1,6 +1,8 @@
 #include "Memory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -59,6 +61,32 @@ void ReleaseFilePages(const void* start, unsigned long size, unsigned long aroun
     }
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+void PrepareHeap(unsigned long bytes)
+{
+    // Pieces below the size the allocator maps apart come from the heap's top, one after another.
+    constexpr unsigned long kPiece = 64ul << 10;
+    std::vector<void*> pieces;
+    pieces.reserve(bytes / kPiece);
+    for (unsigned long taken = 0; taken + kPiece <= bytes; taken += kPiece) {
+        void* piece = std::malloc(kPiece);
+        if (!piece)
+            break;
+        pieces.push_back(piece);
+    }
+    if (pieces.empty())
+        return;
+    // A small block taken last keeps the pieces, once freed, from joining the free top of the
+    // heap, which the allocator would give back to the system at once. It stays for good.
+    static void* const cap = std::malloc(1);
+    const auto [low, high] = std::minmax_element(pieces.begin(), pieces.end());
+    const auto from = reinterpret_cast<unsigned long>(*low), to = reinterpret_cast<unsigned long>(*high) + kPiece;
+    const bool together = to - from < pieces.size() * (kPiece + 4096) && reinterpret_cast<unsigned long>(cap) >= to;
+    if (together)
+        PopulateWritable(*low, to - from);
+    for (void* piece : pieces)
+        std::free(piece);
 }
 
 void PopulateWritable(void* start, unsigned long size)

@@ -8,6 +8,11 @@ namespace platform {
 // Call before any second thread starts.
 void ShareOneArena();
 
+// Readies `bytes` of the allocator's heap for the allocations to come: taken from it in pieces,
+// mapped in with one call, and given back for it to hand out again. Call at the start, before
+// anything is allocated in quantity, and before any second thread starts.
+void PrepareHeap(unsigned long bytes);
+
 // Gives back the whole pages inside [start, start + size) of a read-only mapping of a file (the
 // program's own data): they leave memory and are read from the file again when next touched.
 // With `around` (a power of two), the pages of the blocks of that size the range touches go too,
