@@ -334,9 +334,11 @@ void TestArt::tallPictureDrawnOnItsOwnThread()
     const auto threads = [] {
         return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     };
+    // A thread just joined can still be listed for a moment, so the count may only fall; a pool
+    // thread started for the rows stays, idle, for many seconds.
     const qsizetype before = threads();
     const QImage drawn = image.grab().toImage();
-    QCOMPARE(threads(), before);
+    QCOMPARE_LE(threads(), before);
     QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32), stored.convertToFormat(QImage::Format_RGB32));
     // a part exposed again is drawn the same
     QImage part(stored.size(), QImage::Format_RGB32);
