@@ -3,9 +3,9 @@
 # installed: installs the build into a fresh prefix, looks for build paths in the stripped
 # binaries, lists printers from the installed place, then removes the installed module and
 # checks (with strace, where the machine has it) that nothing is looked for in the build tree.
-#   test_installed.sh <build dir> <source dir> <probe>
+#   test_installed.sh <build dir> <source dir> <probe> [sanitized: ON or OFF]
 set -euo pipefail
-build="$1" source="$2" probe="$3"
+build="$1" source="$2" probe="$3" sanitized="${4:-OFF}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -16,12 +16,18 @@ bin="$tmp/usr/bin/kvarlet"
 module="$(find "$tmp/usr/lib" -name libkvarlet-printers.so)"
 [ -n "$module" ] || fail "no installed printers module"
 
-for f in "$bin" "$module"; do
-  for p in "$build" "$source"; do
-    if strings "$f" | grep -F -- "$p"; then fail "$f holds the path $p"; fi
+# A sanitizer build names every source file it was built from, for its reports, whatever the
+# compiler is told about paths; such a build is for tests and is never installed for use.
+if [ "$sanitized" = ON ]; then
+  echo "SKIP: a sanitizer build holds its source paths by design"
+else
+  for f in "$bin" "$module"; do
+    for p in "$build" "$source"; do
+      if strings "$f" | grep -F -- "$p"; then fail "$f holds the path $p"; fi
+    done
   done
-done
-echo "PASS: no build or source path in the installed files"
+  echo "PASS: no build or source path in the installed files"
+fi
 
 # The probe runs the same loader from the installed program's folder.
 cp "$probe" "$tmp/usr/bin/kv-probe"
