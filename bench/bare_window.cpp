@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -33,6 +34,8 @@ public:
                             out.write(in.readAll());
                     }
                     std::fflush(stdout);
+                    if (std::getenv("KV_BENCH_EXIT_AT_PAINT")) // for a profile of the start alone
+                        std::_Exit(0);
                     QCoreApplication::quit();
                 },
                 Qt::QueuedConnection);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sched.h>
 #include <cstring>
 #include <ctime>
@@ -74,6 +75,8 @@ public:
                                 w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
                     }
                     std::fflush(stdout);
+                    if (std::getenv("KV_BENCH_EXIT_AT_PAINT")) // for a profile of the start alone
+                        std::_Exit(0);
                     QCoreApplication::quit();
                 },
                 Qt::QueuedConnection);
