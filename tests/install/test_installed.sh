@@ -3,9 +3,9 @@
 # installed: installs the build into a fresh prefix, looks for build paths in the stripped
 # binaries, lists printers from the installed place, then removes the installed module and
 # checks (with strace, where the machine has it) that nothing is looked for in the build tree.
-#   test_installed.sh <build dir> <source dir> <probe> [sanitized: ON or OFF]
+#   test_installed.sh <build dir> <source dir> <probe> [sanitized: 1 or 0]
 set -euo pipefail
-build="$1" source="$2" probe="$3" sanitized="${4:-OFF}"
+build="$1" source="$2" probe="$3" sanitized="${4:-0}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -18,7 +18,7 @@ module="$(find "$tmp/usr/lib" -name libkvarlet-printers.so)"
 
 # A sanitizer build names every source file it was built from, for its reports, whatever the
 # compiler is told about paths; such a build is for tests and is never installed for use.
-if [ "$sanitized" = ON ]; then
+if [ "$sanitized" = 1 ]; then
   echo "SKIP: a sanitizer build holds its source paths by design"
 else
   for f in "$bin" "$module"; do
